@@ -1,0 +1,61 @@
+#include "Backend/Service/ServerEventLoopGroup.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <mutex>
+#include <thread>
+
+namespace vx {
+
+namespace {
+
+struct Group {
+  boost::asio::io_context context{1};
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work =
+      boost::asio::make_work_guard(context);
+  std::thread thread{[this] {
+    context.run();
+  }};
+};
+
+std::mutex groupMutex;
+std::unique_ptr<Group> serverEventLoopGroup;
+
+}  // namespace
+
+void ServerEventLoopGroup::start() {
+  std::lock_guard lock(groupMutex);
+  if (!serverEventLoopGroup) {
+    serverEventLoopGroup = std::make_unique<Group>();
+  }
+}
+
+void ServerEventLoopGroup::shutdownGracefully() {
+  std::unique_ptr<Group> group;
+  {
+    std::lock_guard lock(groupMutex);
+    group = std::move(serverEventLoopGroup);
+  }
+  if (!group) {
+    return;
+  }
+  group->work.reset();
+  if (group->thread.get_id() == std::this_thread::get_id()) {
+    // Ending the group from its own thread: the thread cannot join itself.
+    group->context.stop();
+    group->thread.detach();
+    group.release();
+    return;
+  }
+  group->thread.join();
+}
+
+std::optional<boost::asio::any_io_executor> ServerEventLoopGroup::executor() {
+  std::lock_guard lock(groupMutex);
+  if (!serverEventLoopGroup) {
+    return std::nullopt;
+  }
+  return serverEventLoopGroup->context.get_executor();
+}
+
+}  // namespace vx
