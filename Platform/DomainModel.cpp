@@ -1,0 +1,188 @@
+#include "Platform/DomainModel.h"
+
+#include <openssl/rand.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "Platform/DomainModelError.h"
+#include "Platform/SqliteError.h"
+
+namespace vx::platform {
+
+namespace {
+
+constexpr std::string_view uriScheme = "x-coredata://";
+
+constexpr std::string_view schema = R"(
+CREATE TABLE IF NOT EXISTS Metadata (
+  "key" TEXT PRIMARY KEY NOT NULL,
+  "value" TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS DbDomain (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  created REAL NOT NULL DEFAULT 0,
+  name TEXT NOT NULL,
+  "new" INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX IF NOT EXISTS DbDomainName ON DbDomain (name);
+CREATE TABLE IF NOT EXISTS DbSetting (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  domain INTEGER NOT NULL REFERENCES DbDomain (id) ON DELETE CASCADE,
+  "key" INTEGER NOT NULL,
+  "value" TEXT NOT NULL,
+  encrypted INTEGER NOT NULL DEFAULT 0,
+  override INTEGER NOT NULL DEFAULT 0,
+  fromDefault INTEGER NOT NULL DEFAULT 0,
+  fromRmc INTEGER NOT NULL DEFAULT 0);
+CREATE UNIQUE INDEX IF NOT EXISTS DbSettingDomainKey ON DbSetting (domain, "key");
+CREATE TABLE IF NOT EXISTS DbConflict (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  domain INTEGER NOT NULL REFERENCES DbDomain (id) ON DELETE CASCADE,
+  filePath TEXT NOT NULL DEFAULT '',
+  originalPath TEXT NOT NULL DEFAULT '',
+  timestamp REAL NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS DbConflictDomain ON DbConflict (domain, timestamp);
+)";
+
+// Statements that name every column the backend uses; preparing them proves
+// that an existing file holds this model.
+constexpr std::array<std::string_view, 4> schemaProbes = {
+    R"(SELECT "key", "value" FROM Metadata LIMIT 0)",
+    R"(SELECT id, created, name, "new" FROM DbDomain LIMIT 0)",
+    R"(SELECT id, domain, "key", "value", encrypted, override, fromDefault, fromRmc
+       FROM DbSetting LIMIT 0)",
+    "SELECT id, domain, filePath, originalPath, timestamp FROM DbConflict LIMIT 0",
+};
+
+void createPrivateFolder(const std::filesystem::path& folder) {
+  if (folder.empty() || std::filesystem::exists(folder)) {
+    return;
+  }
+  createPrivateFolder(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw std::system_error(errno, std::generic_category(),
+                            "Cannot create folder " + folder.string());
+  }
+}
+
+std::string newUUID() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    throw DomainModelError("Cannot make a store identifier");
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  std::array<char, 37> text{};
+  std::snprintf(text.data(), text.size(),
+                "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
+                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+  return std::string(text.data(), 36);
+}
+
+// Reads only, so a damaged or foreign file stays exactly as it was.
+void checkExistingFile(SqliteDatabase& database) {
+  auto check = database.prepare("PRAGMA quick_check");
+  if (!check.step() || check.columnText(0) != "ok") {
+    throw DomainModelError("The store file is damaged: " + check.columnText(0));
+  }
+  auto tables = database.prepare(
+      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+      "('Metadata', 'DbDomain', 'DbSetting', 'DbConflict')");
+  tables.step();
+  const auto present = tables.columnInt64(0);
+  auto anyTable = database.prepare("SELECT count(*) FROM sqlite_master");
+  anyTable.step();
+  if (present == 0 && anyTable.columnInt64(0) > 0) {
+    throw DomainModelError("The file is not a DomainModel store");
+  }
+  if (present == 0) {
+    return;
+  }
+  for (const auto probe : schemaProbes) {
+    try {
+      database.prepare(probe);
+    } catch (const SqliteError& error) {
+      throw DomainModelError(std::string("The store does not match the DomainModel model: ") +
+                             error.what());
+    }
+  }
+}
+
+std::string storeUUIDOf(SqliteDatabase& database) {
+  auto read = database.prepare(R"(SELECT "value" FROM Metadata WHERE "key" = 'uuid')");
+  if (read.step()) {
+    return read.columnText(0);
+  }
+  const std::string uuid = newUUID();
+  auto write = database.prepare(R"(INSERT INTO Metadata ("key", "value") VALUES ('uuid', ?1))");
+  write.bind(1, uuid);
+  write.run();
+  return uuid;
+}
+
+}  // namespace
+
+std::shared_ptr<DomainModel> DomainModel::load(const std::filesystem::path& storeFile) {
+  createPrivateFolder(storeFile.parent_path());
+  auto database = std::make_unique<SqliteDatabase>(storeFile);
+  checkExistingFile(*database);
+  database->exec("PRAGMA journal_mode = WAL");
+  database->exec("PRAGMA synchronous = FULL");
+  database->exec("PRAGMA foreign_keys = ON");
+  database->exec("PRAGMA busy_timeout = 5000");
+  database->exec("BEGIN IMMEDIATE");
+  std::string uuid;
+  try {
+    database->exec(schema);
+    uuid = storeUUIDOf(*database);
+    database->exec("COMMIT");
+  } catch (...) {
+    database->exec("ROLLBACK");
+    throw;
+  }
+  return std::shared_ptr<DomainModel>(new DomainModel(storeFile, std::move(database), uuid));
+}
+
+DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
+                         std::string storeUUID)
+    : storeFile_(std::move(storeFile)),
+      database_(std::move(database)),
+      storeUUID_(std::move(storeUUID)),
+      context_(*database_) {}
+
+std::string DomainModel::uriRepresentation(std::string_view entity, std::int64_t rowId) const {
+  return std::string(uriScheme) + storeUUID_ + "/" + std::string(entity) + "/p" +
+         std::to_string(rowId);
+}
+
+std::optional<DomainModelObjectID> DomainModel::managedObjectID(std::string_view uri) const {
+  if (!uri.starts_with(uriScheme)) {
+    return std::nullopt;
+  }
+  uri.remove_prefix(uriScheme.size());
+  if (!uri.starts_with(storeUUID_) || uri.substr(storeUUID_.size(), 1) != "/") {
+    return std::nullopt;
+  }
+  uri.remove_prefix(storeUUID_.size() + 1);
+  const auto slash = uri.find("/p");
+  if (slash == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view entity = uri.substr(0, slash);
+  if (entity != domainEntity && entity != settingEntity && entity != conflictEntity) {
+    return std::nullopt;
+  }
+  const std::string_view digits = uri.substr(slash + 2);
+  std::int64_t rowId = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rowId);
+  if (digits.empty() || digits.front() == '-' || error != std::errc() ||
+      end != digits.data() + digits.size() || rowId <= 0) {
+    return std::nullopt;
+  }
+  return DomainModelObjectID{std::string(entity), rowId};
+}
+
+}  // namespace vx::platform

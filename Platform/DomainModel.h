@@ -1,0 +1,85 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/DomainModelContext.h"
+#include "Platform/DomainModelObjectID.h"
+#include "Platform/Executors.h"
+#include "Platform/SqliteDatabase.h"
+
+namespace vx::platform {
+
+// The local store "DomainModel": domains, their settings and their conflicts
+// in one SQLite file. Every access is a store step on the main queue through
+// `perform`. Each commit is durable before `save` returns (write-ahead log,
+// full synchronisation), so a process killed at any moment keeps every saved
+// change and never half of one.
+class DomainModel : public std::enable_shared_from_this<DomainModel> {
+ public:
+  static constexpr std::string_view storeFileName = "DomainModel.sqlite";
+  static constexpr std::string_view domainEntity = "DbDomain";
+  static constexpr std::string_view settingEntity = "DbSetting";
+  static constexpr std::string_view conflictEntity = "DbConflict";
+
+  // Opens the store file, creating it (and its folder, private to the user)
+  // when missing. A file that is not a sound store of this model fails with
+  // SqliteError or DomainModelError and is left as it was.
+  static std::shared_ptr<DomainModel> load(const std::filesystem::path& storeFile);
+
+  DomainModel(const DomainModel&) = delete;
+  DomainModel& operator=(const DomainModel&) = delete;
+
+  const std::filesystem::path& storeFile() const { return storeFile_; }
+  // The identifier of this store file, made when the file was created.
+  const std::string& storeUUID() const { return storeUUID_; }
+
+  // "x-coredata://<store uuid>/<entity>/p<row>": the text that names a record
+  // everywhere outside the store.
+  std::string uriRepresentation(std::string_view entity, std::int64_t rowId) const;
+  // The record a URI names, when it is a URI of a record of this store.
+  std::optional<DomainModelObjectID> managedObjectID(std::string_view uri) const;
+
+  // Runs `step(context)` as one store step on the main queue and hands its
+  // result or its exception to the awaiting task. Changes the step did not
+  // save are rolled back when it ends.
+  template <class F>
+  boost::asio::awaitable<std::invoke_result_t<F&, DomainModelContext&>> perform(F step) {
+    auto self = shared_from_this();
+    auto body = [self, step = std::move(step)]() mutable {
+      return self->runStep(step);
+    };
+    auto onQueue = onMainQueue(std::move(body));
+    co_return co_await std::move(onQueue);
+  }
+
+  // Runs a step on the calling thread; for callers already on the main queue.
+  template <class F>
+  std::invoke_result_t<F&, DomainModelContext&> runStep(F&& step) {
+    RollbackUnsaved guard{context_};
+    return step(context_);
+  }
+
+ private:
+  struct RollbackUnsaved {
+    DomainModelContext& context;
+    ~RollbackUnsaved() { context.rollback(); }
+  };
+
+  DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
+              std::string storeUUID);
+
+  std::filesystem::path storeFile_;
+  std::unique_ptr<SqliteDatabase> database_;
+  std::string storeUUID_;
+  DomainModelContext context_;
+};
+
+}  // namespace vx::platform

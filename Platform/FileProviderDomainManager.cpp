@@ -1,0 +1,193 @@
+#include "Platform/FileProviderDomainManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace vx::platform {
+
+namespace {
+
+FileProviderError noSuchDomain(const std::string& identifier) {
+  return FileProviderError(FileProviderError::noSuchItem,
+                           "No File Provider domain with identifier " + identifier);
+}
+
+// Keeps a path component out of the identifier's own characters.
+std::string folderName(const std::string& identifier) {
+  std::string name;
+  for (const char c : identifier) {
+    name += (c == '/' || c == '\0') ? '_' : c;
+  }
+  return name == "." || name == ".." || name.empty() ? "_" + name : name;
+}
+
+}  // namespace
+
+std::shared_ptr<FileProviderDomainManager> FileProviderDomainManager::open(
+    std::filesystem::path registryFile) {
+  std::shared_ptr<FileProviderDomainManager> manager(
+      new FileProviderDomainManager(std::move(registryFile)));
+  manager->load();
+  return manager;
+}
+
+FileProviderDomainManager::FileProviderDomainManager(std::filesystem::path registryFile)
+    : registryFile_(std::move(registryFile)) {}
+
+void FileProviderDomainManager::load() {
+  std::ifstream in(registryFile_);
+  if (!in) {
+    return;
+  }
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  if (!json.is_array()) {
+    // An unreadable registry starts empty; it is rewritten at the next change.
+    return;
+  }
+  for (const auto& entry : json) {
+    if (!entry.is_object() || !entry.contains("identifier") || !entry["identifier"].is_string()) {
+      continue;
+    }
+    FileProviderDomain domain;
+    domain.identifier = entry["identifier"].get<std::string>();
+    domain.displayName = entry.value("displayName", std::string());
+    domain.connected = entry.value("connected", true);
+    domain.disconnectReason = entry.value("disconnectReason", std::string());
+    domains_.push_back(std::move(domain));
+  }
+}
+
+void FileProviderDomainManager::persist() const {
+  nlohmann::json json = nlohmann::json::array();
+  for (const auto& domain : domains_) {
+    json.push_back({{"identifier", domain.identifier},
+                    {"displayName", domain.displayName},
+                    {"connected", domain.connected},
+                    {"disconnectReason", domain.disconnectReason}});
+  }
+  const std::string text = json.dump(2);
+  auto partial = registryFile_;
+  partial += ".new";
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    throw std::system_error(errno, std::generic_category(), "Cannot write " + partial.string());
+  }
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool synced = written && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced || ::rename(partial.c_str(), registryFile_.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(partial.c_str());
+    throw std::system_error(error, std::generic_category(),
+                            "Cannot write " + registryFile_.string());
+  }
+}
+
+std::vector<FileProviderDomain>::iterator FileProviderDomainManager::find(
+    const std::string& identifier) {
+  return std::find_if(domains_.begin(), domains_.end(),
+                      [&](const FileProviderDomain& d) { return d.identifier == identifier; });
+}
+
+std::vector<FileProviderDomain> FileProviderDomainManager::getDomains() {
+  std::lock_guard lock(mutex_);
+  ++domainListRequests_;
+  if (!failures_.empty()) {
+    const FileProviderError failure = failures_.front();
+    failures_.pop_front();
+    throw failure;
+  }
+  return domains_;
+}
+
+void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
+  std::lock_guard lock(mutex_);
+  if (auto existing = find(domain.identifier); existing != domains_.end()) {
+    *existing = domain;
+  } else {
+    domains_.push_back(domain);
+  }
+  persist();
+}
+
+void FileProviderDomainManager::removeDomain(const std::string& identifier) {
+  std::lock_guard lock(mutex_);
+  const auto existing = find(identifier);
+  if (existing == domains_.end()) {
+    throw noSuchDomain(identifier);
+  }
+  domains_.erase(existing);
+  resolvedErrors_.erase(identifier);
+  persist();
+}
+
+void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
+  std::lock_guard lock(mutex_);
+  const auto existing = find(identifier);
+  if (existing == domains_.end()) {
+    throw noSuchDomain(identifier);
+  }
+  existing->connected = true;
+  existing->disconnectReason.clear();
+  persist();
+}
+
+void FileProviderDomainManager::disconnectDomain(const std::string& identifier,
+                                                 const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  const auto existing = find(identifier);
+  if (existing == domains_.end()) {
+    throw noSuchDomain(identifier);
+  }
+  existing->connected = false;
+  existing->disconnectReason = reason;
+  persist();
+}
+
+std::optional<FileProviderManager> FileProviderDomainManager::manager(
+    const std::string& identifier) {
+  std::lock_guard lock(mutex_);
+  if (find(identifier) == domains_.end()) {
+    return std::nullopt;
+  }
+  return FileProviderManager(shared_from_this(), identifier);
+}
+
+std::filesystem::path FileProviderDomainManager::userVisibleRootURL(const std::string& identifier) {
+  std::lock_guard lock(mutex_);
+  if (find(identifier) == domains_.end()) {
+    throw noSuchDomain(identifier);
+  }
+  return registryFile_.parent_path() / "CloudStorage" / folderName(identifier);
+}
+
+void FileProviderDomainManager::signalErrorResolved(const std::string& identifier, int errorCode) {
+  std::lock_guard lock(mutex_);
+  if (find(identifier) == domains_.end()) {
+    throw noSuchDomain(identifier);
+  }
+  resolvedErrors_[identifier].push_back(errorCode);
+}
+
+std::vector<int> FileProviderDomainManager::resolvedErrors(const std::string& identifier) const {
+  std::lock_guard lock(mutex_);
+  const auto found = resolvedErrors_.find(identifier);
+  return found == resolvedErrors_.end() ? std::vector<int>() : found->second;
+}
+
+void FileProviderDomainManager::queueDomainListFailures(std::vector<FileProviderError> failures) {
+  std::lock_guard lock(mutex_);
+  failures_.insert(failures_.end(), failures.begin(), failures.end());
+}
+
+std::uint64_t FileProviderDomainManager::domainListRequests() const {
+  std::lock_guard lock(mutex_);
+  return domainListRequests_;
+}
+
+}  // namespace vx::platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/FileProviderDomain.h"
+#include "Platform/FileProviderError.h"
+#include "Platform/FileProviderManager.h"
+
+namespace vx::platform {
+
+// The File Provider domains of the application, kept in a file of the
+// container so that they outlive the process as the framework's do. Every
+// operation is bookkeeping that tests can observe; faults can be scripted.
+// Thread-safe.
+class FileProviderDomainManager : public std::enable_shared_from_this<FileProviderDomainManager> {
+ public:
+  static constexpr std::string_view registryFileName = "FileProviderDomains.json";
+
+  // Domains are read from `registryFile` (when present) and every change is
+  // written back before the operation returns.
+  static std::shared_ptr<FileProviderDomainManager> open(std::filesystem::path registryFile);
+
+  // In registration order; fails with a scripted failure when one is queued.
+  std::vector<FileProviderDomain> getDomains();
+  // Registers the domain, replacing one of the same identifier.
+  void addDomain(const FileProviderDomain& domain);
+  // Fails with noSuchItem when no domain has the identifier.
+  void removeDomain(const std::string& identifier);
+  void reconnectDomain(const std::string& identifier);
+  void disconnectDomain(const std::string& identifier, const std::string& reason);
+
+  // The manager of a registered domain; none when it is not registered.
+  std::optional<FileProviderManager> manager(const std::string& identifier);
+
+  // Where the domain's root container appears to the user.
+  std::filesystem::path userVisibleRootURL(const std::string& identifier);
+  void signalErrorResolved(const std::string& identifier, int errorCode);
+  std::vector<int> resolvedErrors(const std::string& identifier) const;
+
+  // Testing: the next domain-list requests fail with these errors, in order.
+  void queueDomainListFailures(std::vector<FileProviderError> failures);
+  std::uint64_t domainListRequests() const;
+
+ private:
+  explicit FileProviderDomainManager(std::filesystem::path registryFile);
+  void load();
+  void persist() const;
+  std::vector<FileProviderDomain>::iterator find(const std::string& identifier);
+
+  const std::filesystem::path registryFile_;
+  mutable std::mutex mutex_;
+  std::vector<FileProviderDomain> domains_;
+  std::map<std::string, std::vector<int>> resolvedErrors_;
+  std::deque<FileProviderError> failures_;
+  std::uint64_t domainListRequests_ = 0;
+};
+
+}  // namespace vx::platform

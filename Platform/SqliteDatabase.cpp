@@ -1,0 +1,54 @@
+#include "Platform/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "Platform/SqliteError.h"
+
+namespace vx::platform {
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, bool create) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw SqliteError(rc, message);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteDatabase::~SqliteDatabase() {
+  sqlite3_close_v2(db_);
+}
+
+void SqliteDatabase::exec(std::string_view sql) {
+  const std::string text(sql);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    const std::string message = error != nullptr ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    throw SqliteError(rc, message);
+  }
+}
+
+SqliteStatement SqliteDatabase::prepare(std::string_view sql) {
+  return SqliteStatement(db_, sql);
+}
+
+std::int64_t SqliteDatabase::lastInsertRowId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int SqliteDatabase::changes() const {
+  return sqlite3_changes(db_);
+}
+
+bool SqliteDatabase::inTransaction() const {
+  return sqlite3_get_autocommit(db_) == 0;
+}
+
+}  // namespace vx::platform

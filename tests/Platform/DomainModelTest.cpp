@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "Platform/DomainModel.h"
+#include "Platform/DomainModelError.h"
+#include "Platform/SqliteError.h"
+
+namespace vx::platform {
+namespace {
+
+class DomainModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/domainmodel-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    storeFile_ = folder_ / "container" / DomainModel::storeFileName;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  template <class F>
+  static auto step(const std::shared_ptr<DomainModel>& model, F body) {
+    return model->runStep(body);
+  }
+
+  static std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path storeFile_;
+};
+
+TEST_F(DomainModelTest, MissingStoreIsCreatedInAPrivateFolderAndKeepsItsIdentity) {
+  auto model = DomainModel::load(storeFile_);
+  ASSERT_TRUE(std::filesystem::exists(storeFile_));
+  struct stat info {};
+  ASSERT_EQ(::stat(storeFile_.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  const std::string uuid = model->storeUUID();
+  EXPECT_EQ(uuid.size(), 36u);
+  model.reset();
+  EXPECT_EQ(DomainModel::load(storeFile_)->storeUUID(), uuid);
+}
+
+TEST_F(DomainModelTest, SavedRecordsSurviveReopening) {
+  {
+    auto model = DomainModel::load(storeFile_);
+    step(model, [](DomainModelContext& context) {
+      const auto domain = context.insertDomain("app#0", 12.5);
+      context.setDomainNew(domain.rowId, false);
+      context.upsertSetting(DbSetting{0, domain.rowId, 1, "https://vx.example", 0, 0, 0, 0});
+      context.insertConflict(DbConflict{0, domain.rowId, "/a", "/b", 3.0});
+      context.save();
+    });
+  }
+  auto model = DomainModel::load(storeFile_);
+  step(model, [](DomainModelContext& context) {
+    const auto domains = context.fetchDomains();
+    ASSERT_EQ(domains.size(), 1u);
+    EXPECT_EQ(domains[0].name, "app#0");
+    EXPECT_DOUBLE_EQ(domains[0].created, 12.5);
+    EXPECT_FALSE(domains[0].isNew);
+    const auto settings = context.fetchSettings(domains[0].rowId);
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0].value, "https://vx.example");
+    EXPECT_EQ(context.fetchConflicts(domains[0].rowId, "/a").size(), 1u);
+  });
+}
+
+TEST_F(DomainModelTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
+  struct Case {
+    const char* what;
+    std::string contents;
+  };
+  std::string foreign;
+  {
+    // A sound SQLite file of another application.
+    const auto path = folder_ / "foreign.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE Other (x)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    foreign = readFile(path);
+  }
+  const Case cases[] = {
+      {"not a database", std::string(8192, 'x')},
+      {"truncated header",
+       std::string("SQLite format 3\0\x10\x00\x01\x01", 22) + std::string(90, '\xff')},
+      {"foreign schema", foreign},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(storeFile_.parent_path());
+    { std::ofstream(storeFile_, std::ios::binary | std::ios::trunc) << c.contents; }
+    EXPECT_ANY_THROW(DomainModel::load(storeFile_));
+    EXPECT_EQ(readFile(storeFile_), c.contents);
+    EXPECT_FALSE(std::filesystem::exists(storeFile_.string() + "-wal"));
+  }
+}
+
+TEST_F(DomainModelTest, UriRepresentationNamesOnlyRecordsOfThisStore) {
+  auto model = DomainModel::load(storeFile_);
+  const std::string uri = model->uriRepresentation(DomainModel::domainEntity, 7);
+  EXPECT_EQ(uri, "x-coredata://" + model->storeUUID() + "/DbDomain/p7");
+  const auto id = model->managedObjectID(uri);
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(id->entity, "DbDomain");
+  EXPECT_EQ(id->rowId, 7);
+  EXPECT_EQ(model->managedObjectID(model->uriRepresentation("DbSetting", 3))->entity, "DbSetting");
+
+  const std::string base = "x-coredata://" + model->storeUUID();
+  const std::string rejected[] = {
+      "",
+      "plain text",
+      "x-coredata://00000000-0000-4000-8000-000000000000/DbDomain/p7",
+      base + "/DbDomain/p",
+      base + "/DbDomain/p-1",
+      base + "/DbDomain/p0",
+      base + "/DbDomain/p7x",
+      base + "/DbDomain/7",
+      base + "/Other/p7",
+      base + "DbDomain/p7",
+      base + "/DbDomain/p99999999999999999999",
+  };
+  for (const auto& text : rejected) {
+    EXPECT_FALSE(model->managedObjectID(text).has_value()) << text;
+  }
+}
+
+TEST_F(DomainModelTest, OneRowPerDomainAndKeyTheNewestWriteWinning) {
+  auto model = DomainModel::load(storeFile_);
+  step(model, [](DomainModelContext& context) {
+    const auto domain = context.insertDomain("app#0", 0);
+    context.upsertSetting(DbSetting{0, domain.rowId, 23, "1", 0, 1, 0, 0});
+    context.upsertSetting(DbSetting{0, domain.rowId, 49, "debug", 0, 0, 0, 0});
+    context.upsertSetting(DbSetting{0, domain.rowId, 23, "0", 0, 0, 1, 0});
+    context.save();
+    const auto settings = context.fetchSettings(domain.rowId);
+    ASSERT_EQ(settings.size(), 2u);
+    EXPECT_EQ(settings[0].key, 23);
+    EXPECT_EQ(settings[0].value, "0");
+    EXPECT_EQ(settings[0].override, 0);
+    EXPECT_EQ(settings[0].fromDefault, 1);
+    const std::int32_t keys[] = {23, 5};
+    EXPECT_EQ(context.deleteSettings(domain.rowId, keys), 1);
+    context.save();
+    EXPECT_EQ(context.fetchSettings(domain.rowId).size(), 1u);
+  });
+}
+
+TEST_F(DomainModelTest, ChangesLeftUnsavedByAStepAreRolledBack) {
+  auto model = DomainModel::load(storeFile_);
+  EXPECT_THROW(step(model,
+                    [](DomainModelContext& context) {
+                      context.insertDomain("app#0", 0);
+                      throw std::runtime_error("sealing failed");
+                    }),
+               std::runtime_error);
+  step(model, [](DomainModelContext& context) { context.insertDomain("app#1", 0); });
+  step(model, [](DomainModelContext& context) {
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_TRUE(context.fetchDomains().empty());
+  });
+}
+
+TEST_F(DomainModelTest, DeletedDomainTakesItsRowsAlongAndItsRowIsNeverReused) {
+  auto model = DomainModel::load(storeFile_);
+  step(model, [](DomainModelContext& context) {
+    const auto first = context.insertDomain("app#0", 0);
+    context.upsertSetting(DbSetting{0, first.rowId, 1, "x", 0, 0, 0, 0});
+    context.insertConflict(DbConflict{0, first.rowId, "/a", "/b", 1});
+    context.save();
+    context.deleteDomain(first.rowId);
+    context.save();
+    EXPECT_TRUE(context.fetchSettings(first.rowId).empty());
+    EXPECT_TRUE(context.fetchConflicts(first.rowId).empty());
+    EXPECT_FALSE(context.domain(first.rowId).has_value());
+    const auto second = context.insertDomain("app#0", 0);
+    context.save();
+    EXPECT_GT(second.rowId, first.rowId);
+  });
+}
+
+TEST_F(DomainModelTest, ConflictsComeNewestFirst) {
+  auto model = DomainModel::load(storeFile_);
+  step(model, [](DomainModelContext& context) {
+    const auto domain = context.insertDomain("app#0", 0);
+    for (const double timestamp : {2.0, 9.0, 5.0}) {
+      context.insertConflict(DbConflict{0, domain.rowId, "/f", "/o", timestamp});
+    }
+    context.save();
+    const auto conflicts = context.fetchConflicts(domain.rowId);
+    ASSERT_EQ(conflicts.size(), 3u);
+    EXPECT_DOUBLE_EQ(conflicts[0].timestamp, 9.0);
+    EXPECT_DOUBLE_EQ(conflicts[2].timestamp, 2.0);
+  });
+}
+
+TEST_F(DomainModelTest, StepsRunOnTheMainQueue) {
+  MainQueue::startBackgroundThread();
+  auto model = DomainModel::load(storeFile_);
+  auto task = [model]() -> boost::asio::awaitable<std::size_t> {
+    auto insert = [](DomainModelContext& context) {
+      context.insertDomain("app#0", 0);
+      context.save();
+      return context.fetchDomains().size();
+    };
+    co_return co_await model->perform(insert);
+  };
+  auto result = boost::asio::co_spawn(poolExecutor(), task, boost::asio::use_future);
+  EXPECT_EQ(result.get(), 1u);
+}
+
+// A writer killed at an arbitrary moment keeps every write it had committed.
+TEST_F(DomainModelTest, SigkillDuringAWriteBurstLosesNoCommittedWrite) {
+  std::int64_t domainRowId = 0;
+  {
+    auto model = DomainModel::load(storeFile_);
+    domainRowId = step(model, [](DomainModelContext& context) {
+      const auto domain = context.insertDomain("app#0", 0);
+      context.save();
+      return domain.rowId;
+    });
+  }
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    auto model = DomainModel::load(storeFile_);
+    for (std::int32_t n = 0;; ++n) {
+      const std::int32_t key = n % 200;
+      model->runStep([&](DomainModelContext& context) {
+        context.upsertSetting(
+            DbSetting{0, domainRowId, key, std::to_string(n) + std::string(200, 'v'), 0, 0, 0, 0});
+        context.save();
+      });
+      if (::write(pipeFds[1], &n, sizeof n) != sizeof n) {
+        ::_exit(1);
+      }
+    }
+  }
+  ::close(pipeFds[1]);
+  std::map<std::int32_t, std::int32_t> committed;  // key -> last reported write
+  std::int32_t n = 0;
+  std::int32_t reported = 0;
+  while (reported < 600 && ::read(pipeFds[0], &n, sizeof n) == sizeof n) {
+    committed[n % 200] = n;
+    ++reported;
+  }
+  ::kill(child, SIGKILL);
+  while (::read(pipeFds[0], &n, sizeof n) == sizeof n) {
+    committed[n % 200] = n;
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto model = DomainModel::load(storeFile_);
+  step(model, [&](DomainModelContext& context) {
+    std::map<std::int32_t, std::int32_t> stored;
+    for (const auto& setting : context.fetchSettings(domainRowId)) {
+      stored[setting.key] = std::stoi(setting.value);
+    }
+    for (const auto& [key, write] : committed) {
+      ASSERT_TRUE(stored.count(key)) << key;
+      // The child may have committed one more write that it could not report.
+      EXPECT_GE(stored[key], write) << key;
+    }
+  });
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(storeFile_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+}
+
+}  // namespace
+}  // namespace vx::platform

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Platform/FileProviderDomainManager.h"
+
+namespace vx::platform {
+namespace {
+
+class FileProviderDomainManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fpdomains-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    file_ = root_ / FileProviderDomainManager::registryFileName;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path root_;
+  std::filesystem::path file_;
+};
+
+TEST_F(FileProviderDomainManagerTest, DomainsAndTheirConnectionStateOutliveTheProcess) {
+  {
+    auto registry = FileProviderDomainManager::open(file_);
+    registry->addDomain({"app#0", "ann@vx.example"});
+    registry->addDomain({"app#1", "bob@vx.example"});
+    registry->disconnectDomain("app#1", "Exiting");
+  }
+  auto registry = FileProviderDomainManager::open(file_);
+  const auto domains = registry->getDomains();
+  ASSERT_EQ(domains.size(), 2u);
+  EXPECT_EQ(domains[0].identifier, "app#0");
+  EXPECT_TRUE(domains[0].connected);
+  EXPECT_FALSE(domains[1].connected);
+  EXPECT_EQ(domains[1].disconnectReason, "Exiting");
+  registry->reconnectDomain("app#1");
+  registry->removeDomain("app#0");
+  const auto after = FileProviderDomainManager::open(file_)->getDomains();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].connected);
+}
+
+TEST_F(FileProviderDomainManagerTest, UnknownDomainsHaveNoManagerAndCannotBeChanged) {
+  auto registry = FileProviderDomainManager::open(file_);
+  EXPECT_FALSE(registry->manager("app#0").has_value());
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { registry->removeDomain("app#0"); }, [&] { registry->reconnectDomain("app#0"); },
+           [&] { registry->disconnectDomain("app#0", "x"); },
+           [&] {
+             registry->userVisibleRootURL("app#0");
+           }}) {
+    try {
+      change();
+      ADD_FAILURE() << "no error";
+    } catch (const FileProviderError& error) {
+      EXPECT_EQ(error.code(), FileProviderError::noSuchItem);
+    }
+  }
+}
+
+TEST_F(FileProviderDomainManagerTest, ManagerReportsRootAndRecordsResolvedErrors) {
+  auto registry = FileProviderDomainManager::open(file_);
+  registry->addDomain({"app#3", "ann@vx.example"});
+  const auto manager = registry->manager("app#3");
+  ASSERT_TRUE(manager.has_value());
+  EXPECT_EQ(manager->userVisibleRootURL(), root_ / "CloudStorage" / "app#3");
+  manager->signalErrorResolved(FileProviderError::notAuthenticated);
+  manager->signalErrorResolved(FileProviderError::serverUnreachable);
+  EXPECT_EQ(registry->resolvedErrors("app#3"), (std::vector<int>{-1000, -1004}));
+}
+
+TEST_F(FileProviderDomainManagerTest, ScriptedFailuresAnswerTheNextListRequests) {
+  auto registry = FileProviderDomainManager::open(file_);
+  registry->queueDomainListFailures({FileProviderError(-2001, "not found")});
+  EXPECT_THROW(registry->getDomains(), FileProviderError);
+  EXPECT_NO_THROW(registry->getDomains());
+  EXPECT_EQ(registry->domainListRequests(), 2u);
+}
+
+}  // namespace
+}  // namespace vx::platform
