@@ -1,0 +1,17 @@
+#include "Backend/Handlers/UnaryReplies.h"
+
+#include <utility>
+
+namespace vx {
+
+grpc::ServerUnaryReactor* finishUnary(grpc::CallbackServerContext* context, grpc::Status status) {
+  grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+  reactor->Finish(std::move(status));
+  return reactor;
+}
+
+grpc::Status notImplemented(std::string message) {
+  return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, std::move(message));
+}
+
+}  // namespace vx
