@@ -1,0 +1,227 @@
+#include "Common/Utilities/Log.h"
+
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Common/Utilities/Constants.h"
+#include "Common/Utilities/LogFileSink.h"
+#include "Platform/SystemLog.h"
+
+namespace vx {
+
+namespace detail {
+std::atomic<std::uint8_t> minimumLogSeverityByte{static_cast<std::uint8_t>(LogLevel::verbose)};
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t kFileQueueCapacity = 8192;
+
+// Read by every statement on every thread, written by the set-up and the LOG_LEVEL setter.
+std::atomic<bool> systemLogsOn{true};
+
+struct LogConfiguration {
+  std::filesystem::path directory;
+  std::uint64_t maximumFileSize = LogFileSink::kDefaultMaximumFileSize;
+  int daysToKeep = LogFileSink::kDefaultDaysToKeep;
+};
+
+// Guarded by logLock(): the configurations and the file channel made from them.
+struct FileSide {
+  std::vector<LogConfiguration> configurations;
+  std::shared_ptr<spdlog::logger> fileLogger;
+};
+
+// Kept for the life of the process: lines may be logged from any thread until exit.
+std::mutex& logLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+FileSide& fileSide() {
+  static auto* side = new FileSide;
+  return *side;
+}
+
+// One writer thread keeps the records in hand-off order; at exit it writes
+// what is still queued before it ends.
+std::shared_ptr<spdlog::details::thread_pool> fileWriterPool() {
+  static auto pool = std::make_shared<spdlog::details::thread_pool>(kFileQueueCapacity, 1);
+  return pool;
+}
+
+platform::SystemLogType systemLogType(LogLevel level) {
+  switch (level) {
+    case LogLevel::verbose:
+    case LogLevel::debug:
+      return platform::SystemLogType::debug;
+    case LogLevel::info:
+      return platform::SystemLogType::info;
+    case LogLevel::warning:
+    case LogLevel::error:
+      break;
+  }
+  return platform::SystemLogType::error;
+}
+
+spdlog::level::level_enum fileLevel(LogLevel level) {
+  constexpr std::array<spdlog::level::level_enum, 5> levels{
+      spdlog::level::trace, spdlog::level::debug, spdlog::level::info, spdlog::level::warn,
+      spdlog::level::err};
+  return levels[static_cast<std::size_t>(level) % levels.size()];
+}
+
+void writeSystemLog(platform::SystemLogType type, std::string_view message) {
+  if (!systemLogsOn.load(std::memory_order_relaxed)) return;
+  platform::systemLog()->write(type, message);
+}
+
+std::shared_ptr<spdlog::logger> makeFileLogger(
+    const std::vector<LogConfiguration>& configurations) {
+  if (configurations.empty()) return nullptr;
+  std::vector<spdlog::sink_ptr> sinks;
+  for (const auto& configuration : configurations) {
+    sinks.push_back(std::make_shared<LogFileSink>(
+        configuration.directory, configuration.maximumFileSize, configuration.daysToKeep));
+  }
+  auto logger = std::make_shared<spdlog::async_logger>(
+      "file", sinks.begin(), sinks.end(), fileWriterPool(), spdlog::async_overflow_policy::block);
+  logger->set_level(spdlog::level::trace);
+  logger->flush_on(spdlog::level::off);
+  return logger;
+}
+
+bool createLogFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return !error && std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
+
+std::string_view logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::verbose:
+      return "Verbose";
+    case LogLevel::debug:
+      return "Debug";
+    case LogLevel::info:
+      return "Info";
+    case LogLevel::warning:
+      return "Warning";
+    case LogLevel::error:
+      return "Error";
+  }
+  return "Error";
+}
+
+LogLevel minimumLogSeverity() {
+  return static_cast<LogLevel>(detail::minimumLogSeverityByte.load(std::memory_order_relaxed));
+}
+
+void setMinimumLogSeverity(LogLevel level) {
+  detail::minimumLogSeverityByte.store(static_cast<std::uint8_t>(level), std::memory_order_relaxed);
+}
+
+bool systemLogsEnabled() {
+  return systemLogsOn.load(std::memory_order_relaxed);
+}
+
+LogLevel logLevelForSetting(const std::optional<std::string>& value) {
+  if (value == "trace") return LogLevel::verbose;
+  if (value == "debug") return LogLevel::debug;
+  return LogLevel::info;
+}
+
+std::filesystem::path logFolderURL(const std::string& callerFolderName, bool isESClient) {
+  if (isESClient) return "/Library/Logs/Vaultrix/Vaultrix Desktop/ESClient";
+  auto container = Constants::appGroupContainerURL();
+  if (!container) {
+    constexpr std::string_view kNoContainer = "Could not get app group container URL";
+    writeSystemLog(platform::SystemLogType::error, kNoContainer);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(kNoContainer.size()), kNoContainer.data());
+    std::abort();
+  }
+  return *container / "Logs" / callerFolderName;
+}
+
+void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& callerFolderName,
+                 bool isESClient) {
+  {
+    std::lock_guard lock(logLock());
+    auto& side = fileSide();
+    if (!side.configurations.empty()) return;
+    setMinimumLogSeverity(LogLevel::verbose);
+    systemLogsOn.store(enableSystemLogs, std::memory_order_relaxed);
+    if (!unitTestMode) {
+      LogConfiguration configuration{logFolderURL(callerFolderName, isESClient)};
+      if (createLogFolder(configuration.directory)) {
+        side.configurations.push_back(std::move(configuration));
+      } else {
+        writeSystemLog(platform::SystemLogType::error,
+                       "Unable to access the Log folder - logging only with osLog");
+      }
+    }
+    side.fileLogger = makeFileLogger(side.configurations);
+  }
+  logInfo(callerFolderName + " Logger Enabled.");
+}
+
+void resetLogConfigs() {
+  {
+    std::lock_guard lock(logLock());
+    auto& side = fileSide();
+    side.fileLogger.reset();
+    side.configurations.clear();
+  }
+  initConfigs(false, true, "CorvexaQuorle", false);
+}
+
+std::string delayMessage(std::uint64_t nanoseconds) {
+  return "Delay " + std::to_string(nanoseconds / 1'000'000'000ULL) + ".0";
+}
+
+std::string errorDescription(const std::exception& error) {
+  return error.what();
+}
+
+std::string errorDescription(const std::error_code& error) {
+  return error.message();
+}
+
+std::string errorDescription(const std::exception_ptr& error) {
+  if (!error) return "unknown error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& caught) {
+    return caught.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+namespace detail {
+
+void writeLog(LogLevel level, std::string message, const char* function, const char* file,
+              int line) noexcept {
+  try {
+    writeSystemLog(systemLogType(level), message);
+    std::lock_guard lock(logLock());
+    if (const auto& logger = fileSide().fileLogger) {
+      logger->log(spdlog::source_loc{file, line, function}, fileLevel(level),
+                  spdlog::string_view_t(message.data(), message.size()));
+    }
+  } catch (...) {
+    // A log statement never fails its caller.
+  }
+}
+
+}  // namespace detail
+}  // namespace vx

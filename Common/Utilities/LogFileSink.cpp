@@ -1,0 +1,121 @@
+#include "Common/Utilities/LogFileSink.h"
+
+#include <spdlog/details/log_msg.h>
+
+#include <system_error>
+#include <vector>
+
+#include "Common/Utilities/LogLineFormat.h"
+
+namespace vx {
+
+namespace {
+
+LogLevel levelOf(spdlog::level::level_enum level) {
+  switch (level) {
+    case spdlog::level::trace:
+      return LogLevel::verbose;
+    case spdlog::level::debug:
+      return LogLevel::debug;
+    case spdlog::level::info:
+      return LogLevel::info;
+    case spdlog::level::warn:
+      return LogLevel::warning;
+    default:
+      return LogLevel::error;
+  }
+}
+
+std::uint64_t sizeOf(const std::filesystem::path& path, bool& exists) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  exists = !error;
+  return error ? 0 : size;
+}
+
+}  // namespace
+
+LogFileSink::LogFileSink(std::filesystem::path directory, std::uint64_t maximumFileSize,
+                         int daysToKeep)
+    : directory_(std::move(directory)),
+      maximumFileSize_(maximumFileSize),
+      daysToKeep_(daysToKeep < 1 ? 1 : daysToKeep) {}
+
+LogFileSink::~LogFileSink() {
+  closeFile();
+}
+
+void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
+  const std::string date = localDateText(record.time);
+  if (date != currentDate_) startDay(date, record.time);
+  if (file_ == nullptr && !openCurrentFile()) return;
+
+  const std::string line = formatLogLine(
+      record.time, levelOf(record.level), record.thread_id,
+      record.source.filename == nullptr ? "" : record.source.filename, record.source.line,
+      std::string_view(record.payload.data(), record.payload.size()));
+  const auto written = std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+  fileSize_ += written;
+  if (fileSize_ >= maximumFileSize_) {
+    closeFile();
+    ++fileNumber_;
+  }
+}
+
+void LogFileSink::flush_() {
+  if (file_ != nullptr) std::fflush(file_);
+}
+
+void LogFileSink::startDay(const std::string& date, std::chrono::system_clock::time_point time) {
+  closeFile();
+  currentDate_ = date;
+  fileNumber_ = 0;
+  prune(time);
+}
+
+void LogFileSink::prune(std::chrono::system_clock::time_point time) {
+  std::vector<std::string> keptDates;
+  for (int offset = 0; offset < daysToKeep_; ++offset) {
+    keptDates.push_back(localDateText(time, -offset));
+  }
+  std::error_code error;
+  std::filesystem::directory_iterator entries(directory_, error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    bool kept = false;
+    for (const auto& date : keptDates) {
+      if (name.find(date) != std::string::npos) kept = true;
+    }
+    // Not recursive: a folder with content that someone put here stays.
+    if (!kept) std::filesystem::remove(entry.path(), error);
+  }
+}
+
+bool LogFileSink::openCurrentFile() {
+  for (;; ++fileNumber_) {
+    bool exists = false;
+    const auto path = numberedPath(fileNumber_);
+    const auto size = sizeOf(path, exists);
+    if (exists && size >= maximumFileSize_) continue;
+    file_ = std::fopen(path.c_str(), "ae");
+    if (file_ == nullptr) return false;
+    fileSize_ = size;
+    return true;
+  }
+}
+
+void LogFileSink::closeFile() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  fileSize_ = 0;
+}
+
+std::filesystem::path LogFileSink::numberedPath(int number) const {
+  if (number == 0) return directory_ / (currentDate_ + ".log");
+  return directory_ / (currentDate_ + "(" + std::to_string(number) + ").log");
+}
+
+}  // namespace vx

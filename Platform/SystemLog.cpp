@@ -1,0 +1,70 @@
+#include "Platform/SystemLog.h"
+
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/syslog_sink.h>
+#include <syslog.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "Platform/BundleInfo.h"
+
+namespace vx::platform {
+
+namespace {
+
+spdlog::level::level_enum sinkLevel(SystemLogType type) {
+  switch (type) {
+    case SystemLogType::debug:
+      return spdlog::level::debug;
+    case SystemLogType::info:
+      return spdlog::level::info;
+    case SystemLogType::error:
+      break;
+  }
+  return spdlog::level::err;
+}
+
+class Syslog final : public SystemLog {
+ public:
+  Syslog()
+      : sink_(bundleInfoValue("APP_BUNDLE_ID").value_or(std::string(bundleIdentifierPrefix())),
+              LOG_PID, LOG_USER, false) {}
+
+  void write(SystemLogType type, std::string_view message) override {
+    const spdlog::details::log_msg record(spdlog::source_loc{}, spdlog::string_view_t{},
+                                          sinkLevel(type),
+                                          spdlog::string_view_t(message.data(), message.size()));
+    sink_.log(record);
+  }
+
+ private:
+  spdlog::sinks::syslog_sink_mt sink_;
+};
+
+std::mutex& installedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<SystemLog>& installed() {
+  static std::shared_ptr<SystemLog> log;
+  return log;
+}
+
+}  // namespace
+
+std::shared_ptr<SystemLog> systemLog() {
+  std::lock_guard lock(installedMutex());
+  auto& log = installed();
+  if (!log) log = std::make_shared<Syslog>();
+  return log;
+}
+
+void setSystemLog(std::shared_ptr<SystemLog> log) {
+  std::lock_guard lock(installedMutex());
+  installed() = std::move(log);
+}
+
+}  // namespace vx::platform
