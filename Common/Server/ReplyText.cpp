@@ -1,0 +1,50 @@
+#include "Common/Server/ReplyText.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace vx::replytext {
+
+std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  // from_chars takes "-" but not "+"; the server's numbers may carry either.
+  std::string_view digits = text;
+  const bool negative = digits.front() == '-';
+  if (digits.front() == '+' || negative) digits.remove_prefix(1);
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  std::string normalized = negative ? "-" : "";
+  normalized.append(digits);
+  std::int64_t value = 0;
+  const char* end = normalized.data() + normalized.size();
+  const auto [stop, failure] = std::from_chars(normalized.data(), end, value);
+  if (failure != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::vector<Record> childRecords(const pugi::xml_node& parent, const char* path) {
+  std::vector<Record> records;
+  for (const auto& selected : parent.select_nodes(path)) {
+    Record record;
+    for (const auto& child : selected.node().children()) {
+      if (child.type() != pugi::node_element) continue;
+      record[child.name()] = child.text().get();
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::string documentText(const pugi::xml_node& document) {
+  std::ostringstream out;
+  document.print(out, "", pugi::format_raw);
+  return out.str();
+}
+
+pugi::xml_document parseBody(std::string_view body) {
+  pugi::xml_document document;
+  constexpr unsigned options = pugi::parse_default & ~pugi::parse_doctype;
+  if (!document.load_buffer(body.data(), body.size(), options)) document.reset();
+  return document;
+}
+
+}  // namespace vx::replytext
