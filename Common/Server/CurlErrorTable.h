@@ -1,0 +1,18 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+#include "Common/Server/PlatformError.h"
+
+namespace vx {
+
+// The transport error of a failed transfer: libcurl's result code mapped to its
+// URL-loading code, with the socket's errno beneath it when there is one.
+PlatformError platformErrorFromCurl(CURLcode code, long osErrno, const std::string& detail);
+
+// The URL-loading code of a libcurl result (UrlErrorCode::unknown when none fits).
+int urlErrorCodeForCurl(CURLcode code);
+
+}  // namespace vx

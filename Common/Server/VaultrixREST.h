@@ -1,0 +1,249 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Common/Server/CancellableTask.h"
+#include "Common/Server/CustomError.h"
+#include "Common/Server/DynamicProvider.h"
+#include "Common/Server/HttpError.h"
+#include "Common/Server/MemoryCookieStorage.h"
+#include "Common/Server/NetworkStatusPlugin.h"
+#include "Common/Server/ProxyInfo.h"
+#include "Common/Server/ServerError.h"
+#include "Common/Server/ServerInfo.h"
+#include "Common/Server/VaultrixTargets.h"
+#include "Common/Utilities/LimitedTaskQueue.h"
+#include "stelvo_domains.pb.h"
+
+namespace vx {
+
+// The client object of one use of a domain's connection.
+//
+// How a call is written (each layer calls the one below):
+//   1. target:  a VaultrixTargets case built from serverI and the arguments;
+//   2. request: `requestXml(target, failureText)` sends it through `provider()` and
+//      returns the reply's XML document, or throws the mapped failure (401 ->
+//      SessionError, a retryable status -> RetryableError "503 SERVICE_UNAVAILABLE",
+//      a connection failure -> RetryableError with its description, a cancelled
+//      request -> the HttpError itself, anything else -> errorFromResponse);
+//      calls with their own status rules await `send(target)` and catch HttpError;
+//   3. retry:   `retryLimited<T>(attempt)` (back-off, one re-authentication and one
+//      repeat after a SessionError); the sharing calls use `retryLimitedSharing<T>`;
+//   4. queue:   `queuedForeground<T>(op)` / `queuedBackground<T>(op)` hold one of the
+//      three slots of the queue around the retrying form.
+// Build it with std::make_shared: the sharing loop holds it weakly.
+class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
+ public:
+  using NetworkErrorCallback =
+      std::function<boost::asio::awaitable<void>(Setting::NetworkConnectionErrorType)>;
+  using ReauthenticateCallback =
+      std::function<boost::asio::awaitable<std::int64_t>(std::int64_t cookieGeneration)>;
+  // Suspends for the back-off delay; tests shorten the clock here, not the rule.
+  using DelayFunction = std::function<boost::asio::awaitable<void>(std::uint64_t nanoseconds)>;
+  // Stores a COOKIES value (the jar with its generation) for the domain.
+  using CookiePersister = std::function<boost::asio::awaitable<void>(std::string cookiesJson)>;
+  using XmlDocument = std::shared_ptr<pugi::xml_document>;
+
+  // Stands in for a server URL that does not parse; it can never resolve.
+  static constexpr const char* placeholderHost = "server-url-not-set.invalid";
+  static constexpr const char* userAgent = "Corvexa Quorle macOS";
+  static constexpr std::uint64_t maxDelayNanoseconds = 300'000'000'000ULL;
+
+  VaultrixREST(ServerInfo serverInfo, bool waitsForConnectivity, ProxyInfo proxyInfo, int maxRetry);
+  virtual ~VaultrixREST() = default;
+  VaultrixREST(const VaultrixREST&) = delete;
+  VaultrixREST& operator=(const VaultrixREST&) = delete;
+
+  // ---- Session -------------------------------------------------------------
+  // Rebuilds both providers with the new time-out; their results no longer
+  // reach the network-status plugin. Requests already sent keep their session.
+  virtual void setRequestTimeout(double seconds);
+  // Logs in again after a session error; returns the cookie generation after it.
+  virtual boost::asio::awaitable<std::int64_t> reauthenticate(std::int64_t cookieGeneration);
+  // Sets the jar's generation and hands the COOKIES value to `cookiePersister`.
+  boost::asio::awaitable<void> persistCookies(std::int64_t cookieGeneration);
+
+  std::shared_ptr<const VXProvider> provider() const;
+  std::shared_ptr<const DynamicProvider> dynamicProvider() const;
+  const std::string& baseURL() const { return baseURL_; }
+
+  // ---- Requests ------------------------------------------------------------
+  // One request through `provider()`: the reply, or the HTTP layer's failure.
+  boost::asio::awaitable<HttpResponse> send(VaultrixTargets target) const;
+  // One XML-reply request: the parsed body (a body that is not XML gives a
+  // document without elements), or the mapped failure.
+  boost::asio::awaitable<XmlDocument> requestXml(VaultrixTargets target,
+                                                 std::string failureText) const;
+  // Its callback form: exactly one of the callbacks runs, once, on the pool.
+  std::shared_ptr<CancellableTask> requestXml(
+      VaultrixTargets target, std::string failureText, std::function<void(XmlDocument)> success,
+      std::function<void(std::exception_ptr)> failure) const;
+
+  // ---- Failure mapping -----------------------------------------------------
+  // The shared mapping of a failed request, after logging it. `failureText`
+  // prefixes the error log of what falls through to errorFromResponse.
+  static std::exception_ptr mapFailure(const HttpError& error, const std::string& failureText);
+  static void logRequestError(const HttpError& error);
+  // A transport failure of one of the connection kinds; never a cancelled request.
+  static bool isNetworkConnectionError(const HttpError& error);
+  // The reply's commands/command/message as a CustomError, else the error itself.
+  static std::exception_ptr errorFromResponse(const HttpError& error);
+  static std::string errorMessage(long statusCode, const HttpResponse* response, bool messageOnly);
+  // The configured URL with its scheme replaced by "https".
+  static std::string normalizedServerURL(const ServerInfo& serverInfo);
+  // The base URL of a server URL text: the placeholder host when it does not parse.
+  static std::string baseURLFor(const std::string& serverURL);
+
+  // ---- Retry and queues ----------------------------------------------------
+  // 2^attempt s plus up to 1 s of jitter, capped at 300 s; logs "Delay <s>".
+  static std::uint64_t getDelayInNanoseconds(int attempt);
+
+  template <class T>
+  boost::asio::awaitable<T> retryLimited(std::function<boost::asio::awaitable<T>()> attempt);
+  template <class T>
+  boost::asio::awaitable<T> retryLimitedSharing(std::function<boost::asio::awaitable<T>()> attempt);
+  template <class T>
+  boost::asio::awaitable<T> queuedForeground(std::function<boost::asio::awaitable<T>()> operation);
+  template <class T>
+  boost::asio::awaitable<T> queuedBackground(std::function<boost::asio::awaitable<T>()> operation);
+
+  // ---- Fields --------------------------------------------------------------
+  const ServerInfo serverI;
+  const ProxyInfo proxyI;
+  // Set by the service right after construction, before the first call.
+  NetworkErrorCallback networkErrorCallback;
+  ReauthenticateCallback reauthenticateCallback;
+  CookiePersister cookiePersister;
+  DelayFunction delayFunction;
+  const std::shared_ptr<NetworkStatusPlugin> networkStatusPlugin;
+  bool isOfflineOnlyAccess = false;
+  bool isAdmin = false;
+  LimitedTaskQueue limitedTaskQueueForForegroundOps{3};
+  LimitedTaskQueue limitedTaskQueueForBackgroundOps{3};
+  std::atomic<std::uint64_t> loginCounter{0};
+  std::atomic<std::uint64_t> networkCallCounter{0};
+  const std::shared_ptr<MemoryCookieStorage> cookieStorage;
+  const int maxRetry;
+
+  // ==== Calls of the login, listing, upload, status and other areas ==========
+  // (declared here by their areas; defined in VaultrixREST_<Area>.cpp)
+  virtual boost::asio::awaitable<void> loginInternal();
+  // ==== End of the area calls ================================================
+
+ private:
+  enum class Outcome { retry, reauthenticate, giveUp };
+  static Outcome classify(const std::exception_ptr& failure);
+  // Sleeps before attempt `attempt`; a cancelled sleep ends the run.
+  boost::asio::awaitable<void> backOff(int attempt);
+  boost::asio::awaitable<void> report(Setting::NetworkConnectionErrorType kind);
+  template <class T>
+  boost::asio::awaitable<T> queued(LimitedTaskQueue& queue,
+                                   std::function<boost::asio::awaitable<T>()> operation);
+
+  std::string baseURL_;
+  mutable std::mutex providersMutex_;
+  std::shared_ptr<const VXProvider> provider_;
+  std::shared_ptr<const DynamicProvider> dynamicProvider_;
+};
+
+template <class T>
+boost::asio::awaitable<T> VaultrixREST::retryLimited(
+    std::function<boost::asio::awaitable<T>()> attempt) {
+  static_assert(!std::is_void_v<T>, "an attempt returns a value");
+  // Held for the run: the loop may outlive its caller's reference.
+  auto keepAlive = weak_from_this().lock();
+  std::int64_t generation = cookieStorage->cookieGeneration();
+  const int retries = maxRetry;
+  if (retries <= 0) co_return co_await attempt();
+  for (int k = 0;; ++k) {
+    if (k > 0) co_await backOff(k);
+    std::exception_ptr failure;
+    try {
+      co_return co_await attempt();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    Outcome outcome = classify(failure);
+    if (outcome == Outcome::giveUp) std::rethrow_exception(failure);
+    if (outcome == Outcome::reauthenticate) {
+      co_await reauthenticate(generation);
+      co_return co_await attempt();
+    }
+    if (k + 1 == retries) co_return co_await attempt();
+  }
+}
+
+template <class T>
+boost::asio::awaitable<T> VaultrixREST::retryLimitedSharing(
+    std::function<boost::asio::awaitable<T>()> attempt) {
+  static_assert(!std::is_void_v<T>, "an attempt returns a value");
+  auto self = weak_from_this().lock();
+  if (!self) throw CustomError("retryLimited lost self");
+  std::int64_t generation = cookieStorage->cookieGeneration();
+  const int retries = maxRetry;
+  for (int k = 0; retries > 0; ++k) {
+    std::optional<T> value;
+    std::exception_ptr failure;
+    try {
+      value.emplace(co_await attempt());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (value) {
+      co_await report(Setting::NoError);
+      co_return std::move(*value);
+    }
+    Outcome outcome = classify(failure);
+    if (outcome == Outcome::giveUp) std::rethrow_exception(failure);
+    if (outcome == Outcome::reauthenticate) {
+      co_await report(Setting::SessionError);
+      generation = co_await reauthenticate(generation);
+    }
+    if (k + 1 == retries) break;
+    co_await backOff(k + 1);
+  }
+  T last = co_await attempt();
+  co_await report(Setting::NoError);
+  co_return last;
+}
+
+template <class T>
+boost::asio::awaitable<T> VaultrixREST::queued(
+    LimitedTaskQueue& queue, std::function<boost::asio::awaitable<T>()> operation) {
+  co_await queue.addToQueue();
+  std::exception_ptr failure;
+  std::optional<T> value;
+  try {
+    value.emplace(co_await operation());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  queue.release();
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(*value);
+}
+
+template <class T>
+boost::asio::awaitable<T> VaultrixREST::queuedForeground(
+    std::function<boost::asio::awaitable<T>()> operation) {
+  co_return co_await queued<T>(limitedTaskQueueForForegroundOps, std::move(operation));
+}
+
+template <class T>
+boost::asio::awaitable<T> VaultrixREST::queuedBackground(
+    std::function<boost::asio::awaitable<T>()> operation) {
+  co_return co_await queued<T>(limitedTaskQueueForBackgroundOps, std::move(operation));
+}
+
+}  // namespace vx

@@ -1,0 +1,90 @@
+#include "Common/Server/ReplyText.h"
+#include "Common/Server/RetryableStatusTable.h"
+#include "Common/Server/SecretRedactor.h"
+#include "Common/Server/Utf8.h"
+#include "Common/Server/VaultrixREST.h"
+#include "Common/Utilities/Log.h"
+
+namespace vx {
+namespace {
+
+std::optional<std::string> replyMessage(const HttpResponse& response) {
+  pugi::xml_document document = replytext::parseBody(response.body);
+  pugi::xml_node message = document.child("commands").child("command").child("message");
+  if (!message) return std::nullopt;
+  return std::string(message.text().get());
+}
+
+}  // namespace
+
+void VaultrixREST::logRequestError(const HttpError& error) {
+  const auto& response = error.response();
+  if (response && isValidUtf8(response->body)) {
+    logDebug("Error response code " + std::to_string(response->statusCode) + " data " +
+             SecretRedactor::redactText(response->body));
+    return;
+  }
+  logDebug("Network error: " + error.dump());
+}
+
+bool VaultrixREST::isNetworkConnectionError(const HttpError& error) {
+  if (error.kind() != HttpError::Kind::underlying || !error.underlying()) return false;
+  const PlatformError& transport = *error.underlying();
+  if (transport.domain != PlatformError::Domain::urlLoading) return false;
+  switch (transport.code) {
+    // A cancelled request is final and is never taken for a lost connection.
+    case UrlErrorCode::badURL:
+    case UrlErrorCode::timedOut:
+    case UrlErrorCode::unsupportedURL:
+    case UrlErrorCode::cannotFindHost:
+    case UrlErrorCode::cannotConnectToHost:
+    case UrlErrorCode::networkConnectionLost:
+    case UrlErrorCode::dnsLookupFailed:
+    case UrlErrorCode::notConnectedToInternet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::exception_ptr VaultrixREST::errorFromResponse(const HttpError& error) {
+  if (error.response()) {
+    auto message = replyMessage(*error.response());
+    if (message && !message->empty()) return std::make_exception_ptr(CustomError(*message));
+  }
+  return std::make_exception_ptr(error);
+}
+
+std::string VaultrixREST::errorMessage(long statusCode, const HttpResponse* response,
+                                       bool messageOnly) {
+  std::string name = retryableStatusName(statusCode).value_or("");
+  auto message = response ? replyMessage(*response) : std::nullopt;
+  if (!message) return name;
+  return messageOnly ? *message : name + ": " + *message;
+}
+
+std::exception_ptr VaultrixREST::mapFailure(const HttpError& error,
+                                            const std::string& failureText) {
+  logRequestError(error);
+  if (error.isCancelled()) return std::make_exception_ptr(error);
+  const auto& response = error.response();
+  if (response && response->statusCode == 401) {
+    return std::make_exception_ptr(ServerError::SessionError());
+  }
+  if (response && isRetryableStatusCode(response->statusCode)) {
+    return std::make_exception_ptr(
+        ServerError::RetryableError(retryableStatusText(response->statusCode)));
+  }
+  if (isNetworkConnectionError(error)) {
+    return std::make_exception_ptr(ServerError::RetryableError(error.localizedDescription()));
+  }
+  std::exception_ptr converted = errorFromResponse(error);
+  try {
+    std::rethrow_exception(converted);
+  } catch (const std::exception& e) {
+    logError(failureText + SecretRedactor::redactText(e.what()));
+  }
+  return converted;
+}
+
+}  // namespace vx
