@@ -1,0 +1,53 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace vx {
+
+// The backend command: parses the command line, sets up logging and the
+// SIGUSR1 handling, hands the start-up to the "grpc-queue" thread and parks the
+// main thread in the main-queue loop for the life of the process.
+class BackendMain {
+ public:
+  // The descriptor of the locked pid file; kept open (and so locked) for the
+  // life of the process.
+  std::int32_t lockFd = -1;
+  std::string socketLocationOut;
+  bool testMode = false;
+  bool removeDomains = false;
+
+  // The process entry. Returns only the exit status of a command-line error
+  // (or of --help), after the parser has printed its message and the usage.
+  static int main(int argc, const char* const* argv);
+  // The parsed command, or the exit status of a command-line error.
+  static std::variant<BackendMain, int> parse(int argc, const char* const* argv);
+
+  [[noreturn]] void run();
+  // On "grpc-queue": loads the local store, then serves until the server stops.
+  void startup();
+  void initSignalHandler();
+
+  // Test mode: picks the first free socket slot "s-N" of the container, locks
+  // its pid file into lockFd and sets the socket slot prefix.
+  std::filesystem::path findSocketLocation(const std::filesystem::path& appPath);
+  // Posts the ES client's named wake-up semaphore once.
+  static void notifyESClient();
+  // Takes the lock, binds the socket and serves; returns once the server stops.
+  void startupGRPC();
+  void startCheckingUpdatesTask();
+
+  // Brings the stored domains back to work once the server listens.
+  static boost::asio::awaitable<void> startupChain();
+
+ private:
+  void runStartupWorkItem();
+  void takeSingleInstanceLock(const std::filesystem::path& appPath);
+  bool tryLockSlot(const std::filesystem::path& pidPath);
+  void onServerStarted(const std::filesystem::path& socketPath, const std::string& boundAddress);
+};
+
+}  // namespace vx

@@ -1,0 +1,248 @@
+#include <fcntl.h>
+#include <grpcpp/grpcpp.h>
+#include <semaphore.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "Backend/BackendMain.h"
+#include "Backend/FatalStop.h"
+#include "Backend/FileLock.h"
+#include "Backend/FileLockError.h"
+#include "Backend/Handlers/StelvoMacServiceProvider.h"
+#include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Handlers/UnknownMethodService.h"
+#include "Backend/Service/ProcessMode.h"
+#include "Backend/Service/ServerEventLoopGroup.h"
+#include "Common/Utilities/Constants.h"
+#include "Common/Utilities/Log.h"
+#include "Common/Utilities/VersionInfoLog.h"
+#include "Platform/Executors.h"
+
+namespace vx {
+
+namespace {
+
+// The ES client waits on the same name.
+constexpr const char* esClientWakeupSemaphore = "/w+zi4dqoKXHevMCBKRcVJH";
+
+// The providers that the server serves, in the order they are registered.
+struct ServiceProviders {
+  StelvoServiceProvider stelvoServiceProvider;
+  StelvoMacServiceProvider stelvoMacServiceProvider;
+  UnknownMethodService unknownMethodService;
+};
+
+// Whatever way the server start is left, its event loop is shut down.
+class EventLoopShutdown {
+ public:
+  EventLoopShutdown() { ServerEventLoopGroup::start(); }
+  ~EventLoopShutdown() {
+    logInfo("Shutting down server event loop");
+    try {
+      ServerEventLoopGroup::shutdownGracefully();
+    } catch (const std::exception& error) {
+      fatalStop("Shutting down the server event loop failed: " + std::string(error.what()));
+    }
+  }
+  EventLoopShutdown(const EventLoopShutdown&) = delete;
+  EventLoopShutdown& operator=(const EventLoopShutdown&) = delete;
+};
+
+std::filesystem::path pidFileOf(const std::filesystem::path& socketPath) {
+  auto pidPath = socketPath;
+  pidPath += ".pid";
+  return pidPath;
+}
+
+// Either the complete file is in place or none: the text goes to a temporary
+// file in the same folder, which then replaces the target.
+void writeFileAtomically(const std::filesystem::path& path, const std::string& text) {
+  std::string temporary = path.parent_path() / ("." + path.filename().string() + ".XXXXXX");
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    throw std::system_error(errno, std::generic_category());
+  }
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int failure = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    failure = errno;
+  }
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    failure = errno;
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    throw std::system_error(failure, std::generic_category());
+  }
+}
+
+// The completion of a detached task: a failure is logged with the prefix.
+auto logFailureOfTask(std::string prefix) {
+  return [prefix = std::move(prefix)](const std::exception_ptr& failure) {
+    if (failure) {
+      logError(prefix + errorDescription(failure));
+    }
+  };
+}
+
+// Binds with a private umask so that no other user can connect, not even in
+// the moment between the bind and the change of mode that follows it.
+std::unique_ptr<grpc::Server> buildAndStartPrivately(grpc::ServerBuilder& builder,
+                                                     const std::filesystem::path& socketPath) {
+  const mode_t previous = ::umask(077);
+  auto server = builder.BuildAndStart();
+  ::umask(previous);
+  if (server) {
+    ::chmod(socketPath.c_str(), 0600);
+  }
+  return server;
+}
+
+// The update-check loop runs here once it is part of the backend; until then no
+// update is looked for.
+boost::asio::awaitable<void> runAutoupdateLoop() {
+  co_return;
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> BackendMain::startupChain() {
+  // Resuming the stored domains (reconnect, remote management, server status,
+  // WebSocket channels) joins here; until then no domain is resumed at start.
+  co_return;
+}
+
+void BackendMain::startupGRPC() {
+  EventLoopShutdown eventLoop;
+  auto container = Constants::appGroupContainerURL();
+  if (!container) {
+    throw std::runtime_error("No AppDir");
+  }
+  const std::filesystem::path& appPath = *container;
+  std::filesystem::path socketPath;
+  if (isTestMode()) {
+    FileLock slotLock(appPath / "lockf");
+    socketPath = findSocketLocation(appPath);
+  } else {
+    socketPath = appPath / "s";
+    takeSingleInstanceLock(appPath);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(socketPath, ignored);
+  writeVersionInfoAndSettings(logFolderURL("Info", false), std::nullopt, false);
+
+  ServiceProviders providers;
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("unix:" + socketPath.string(), grpc::InsecureServerCredentials());
+  builder.RegisterService(&providers.stelvoServiceProvider);
+  builder.RegisterService(&providers.stelvoMacServiceProvider);
+  builder.RegisterCallbackGenericService(&providers.unknownMethodService);
+  logInfo("Serving at unix domain socket " + socketPath.string());
+  std::unique_ptr<grpc::Server> server = buildAndStartPrivately(builder, socketPath);
+  if (!server) {
+    throw std::runtime_error("Could not start the gRPC server on unix domain socket " +
+                             socketPath.string());
+  }
+  if (auto executor = ServerEventLoopGroup::executor()) {
+    boost::asio::post(*executor, [this, socketPath] {
+      onServerStarted(socketPath, "unix:" + socketPath.string());
+    });
+  }
+  server->Wait();
+  logWarning("Server stopped running");
+}
+
+void BackendMain::takeSingleInstanceLock(const std::filesystem::path& appPath) {
+  try {
+    lockFd = openPidLockFile(appPath / "s.pid");
+    writePidToLockFile(lockFd);
+  } catch (const std::exception& error) {
+    const std::string message =
+        "This application is already running and listening for connections: " +
+        errorDescription(error);
+    logError(message);
+    fatalStop(message);
+  }
+}
+
+std::filesystem::path BackendMain::findSocketLocation(const std::filesystem::path& appPath) {
+  for (unsigned n = 0;; ++n) {
+    auto socketPath = appPath / ("s-" + std::to_string(n));
+    // Every live instance holds the pid lock of its slot, also of a slot whose
+    // socket is not bound yet, so a slot is free exactly when its lock is.
+    if (tryLockSlot(pidFileOf(socketPath))) {
+      SocketSlotPrefix::set(std::to_string(n) + "-");
+      return socketPath;
+    }
+  }
+}
+
+bool BackendMain::tryLockSlot(const std::filesystem::path& pidPath) {
+  std::int32_t fd = -1;
+  try {
+    fd = openPidLockFile(pidPath);
+    writePidToLockFile(fd);
+    lockFd = fd;
+    return true;
+  } catch (const std::exception& error) {
+    logInfo("Locking " + pidPath.string() + " failed: " + errorDescription(error));
+    if (fd != -1) {
+      ::close(fd);
+    }
+    // Only a slot held by a live instance is skipped; a container where no pid
+    // file can be made at all would otherwise be searched for ever.
+    const auto* lockError = dynamic_cast<const FileLockError*>(&error);
+    if (lockError == nullptr || lockError->errorNumber() != EWOULDBLOCK) {
+      throw;
+    }
+    return false;
+  }
+}
+
+void BackendMain::onServerStarted(const std::filesystem::path& socketPath,
+                                  const std::string& boundAddress) {
+  logInfo("Server started on port " + boundAddress);
+  if (!socketLocationOut.empty()) {
+    try {
+      writeFileAtomically(socketLocationOut, socketPath.string());
+    } catch (const std::exception& error) {
+      logError("Error writing socket location to " + socketLocationOut + ": " +
+               errorDescription(error));
+    }
+  }
+  notifyESClient();
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::fputs("--startup finished--\n", stdout);
+  boost::asio::co_spawn(platform::poolExecutor(), startupChain(),
+                        logFailureOfTask("Unhandled error in startup: "));
+  if (!isTestMode()) {
+    startCheckingUpdatesTask();
+  }
+}
+
+void BackendMain::notifyESClient() {
+  sem_t* semaphore = ::sem_open(esClientWakeupSemaphore, O_CREAT, 0777, 0);
+  if (semaphore == SEM_FAILED) {
+    logError("Error opening ESClient wakeup sem. Errno: " + std::to_string(errno));
+    return;
+  }
+  ::sem_post(semaphore);
+  ::sem_close(semaphore);
+}
+
+void BackendMain::startCheckingUpdatesTask() {
+  boost::asio::co_spawn(platform::poolExecutor(), runAutoupdateLoop(),
+                        logFailureOfTask("Running autoupdate task failed: "));
+}
+
+}  // namespace vx

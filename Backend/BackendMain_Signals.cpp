@@ -1,0 +1,46 @@
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+
+#include "Backend/BackendMain.h"
+#include "Backend/Service/ServiceWaiters.h"
+#include "Backend/Service/SingleUiEventBuilder.h"
+#include "Backend/Service/UiEventHolder.h"
+#include "Common/Utilities/Log.h"
+#include "Platform/Executors.h"
+
+namespace vx {
+
+namespace {
+
+boost::asio::awaitable<void> queueRestartEventForAllDomains() {
+  SingleUiEvent event =
+      singleUiEvent::make(SingleUiEvent::RESTART_APP, singleUiEvent::Domains::all());
+  UiEventHolder::shared().addEventToAllDomains(event);
+  uiEventWaiters()->notifyAll();
+  co_return;
+}
+
+void awaitNextSignal(boost::asio::signal_set& source) {
+  source.async_wait([&source](const boost::system::error_code& error, int /*signalNumber*/) {
+    if (error) {
+      return;
+    }
+    logWarning("Signal: SIGUSR1");
+    boost::asio::co_spawn(platform::poolExecutor(), queueRestartEventForAllDomains(),
+                          boost::asio::detached);
+    awaitNextSignal(source);
+  });
+}
+
+}  // namespace
+
+void BackendMain::initSignalHandler() {
+  std::signal(SIGUSR1, SIG_IGN);
+  // Kept for the life of the process, like the pool that serves it.
+  static auto* sigusr1Source = new boost::asio::signal_set(platform::poolExecutor(), SIGUSR1);
+  awaitNextSignal(*sigusr1Source);
+}
+
+}  // namespace vx

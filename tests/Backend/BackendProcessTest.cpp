@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "GrpcProbe.h"
+#include "tests/fixtures/BackendChild.h"
+
+namespace vx {
+namespace {
+
+using test::BackendChild;
+
+const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
+constexpr const char* startupLine = "--startup finished--";
+constexpr int statusUnimplemented = 12;
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+// Whether any log file of the backend holds the text.
+bool backendLogContains(const std::filesystem::path& container, const std::string& text) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(container / "Logs" / "CorvexaQuorle", error)) {
+    if (test::readWholeFile(entry.path()).find(text) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class BackendProcessTest : public testing::Test {
+ protected:
+  std::unique_ptr<BackendChild> start(const std::vector<std::string>& arguments) {
+    auto child = std::make_unique<BackendChild>(backendExecutable, container, arguments);
+    EXPECT_TRUE(child->waitForLine(startupLine)) << child->standardError();
+    return child;
+  }
+
+  test::TemporaryFolder folder;
+  const std::filesystem::path container = folder.path() / "container";
+  const std::filesystem::path socketPath = container / "s";
+  const std::filesystem::path locationFile = folder.path() / "socket-location";
+};
+
+struct StartCase {
+  const char* name;
+  bool containerExists;  // made beforehand, readable by others, with a stale "s"
+  std::vector<std::string> extraArguments;
+};
+
+class BackendStartTest : public BackendProcessTest,
+                         public testing::WithParamInterface<StartCase> {};
+
+TEST_P(BackendStartTest, PublishesAPrivateSocketTheLockAndTheVersionLog) {
+  const StartCase& c = GetParam();
+  if (c.containerExists) {
+    std::filesystem::create_directories(container);
+    ::chmod(container.c_str(), 0755);
+    std::ofstream(socketPath) << "left by a crashed instance";
+  }
+  std::vector<std::string> arguments{"--socket-location-out", locationFile.string()};
+  arguments.insert(arguments.end(), c.extraArguments.begin(), c.extraArguments.end());
+  auto backend = start(arguments);
+
+  EXPECT_EQ(modeOf(container) & 0777, 0700u);
+  EXPECT_TRUE(S_ISSOCK(modeOf(socketPath)));
+  EXPECT_EQ(modeOf(socketPath) & 0777, 0600u);
+  EXPECT_EQ(test::readWholeFile(container / "s.pid"), std::to_string(backend->pid()));
+  EXPECT_EQ(test::readWholeFile(locationFile), socketPath.string());
+  EXPECT_TRUE(std::filesystem::exists(container / "Logs" / "Info" / "VersionInfo.log"));
+  EXPECT_TRUE(backend->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, BackendStartTest,
+    testing::Values(StartCase{"FreshContainer", false, {}},
+                    StartCase{"ExistingContainerWithStaleSocket", true, {}},
+                    StartCase{"RemoveDomainsChangesNothing", false, {"-r", "true"}}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BackendProcessTest, UnknownMethodPathsAnswerUnimplementedWithTheirPath) {
+  auto backend = start({});
+  for (const std::string path : {"/Stelvo/NoSuchMethod", "/NoSuchService/Call"}) {
+    grpc::Status status = test::callMethod(socketPath, path);
+    EXPECT_EQ(status.error_code(), statusUnimplemented) << path;
+    EXPECT_EQ(status.error_message(), "'" + path + "' is not implemented");
+  }
+}
+
+TEST_F(BackendProcessTest, SecondInstanceOnTheSameContainerIsRefusedAndTheFirstKeepsServing) {
+  auto first = start({});
+  BackendChild second(backendExecutable, container, {});
+  auto status = second.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the second instance kept running";
+  EXPECT_NE(*status, 0);
+  EXPECT_NE(second.standardError().find(
+                "This application is already running and listening for connections: "),
+            std::string::npos)
+      << second.standardError();
+  EXPECT_EQ(second.standardOutput().find(startupLine), std::string::npos);
+
+  EXPECT_TRUE(first->running());
+  EXPECT_EQ(test::readWholeFile(container / "s.pid"), std::to_string(first->pid()));
+  EXPECT_EQ(test::callMethod(socketPath, "/Stelvo/NoSuchMethod").error_code(), statusUnimplemented);
+}
+
+TEST_F(BackendProcessTest, TestModeInstancesEachTakeTheirOwnSlot) {
+  std::vector<std::unique_ptr<BackendChild>> instances;
+  for (int n = 0; n < 3; ++n) {
+    const auto location = folder.path() / ("location-" + std::to_string(n));
+    instances.push_back(start({"--test-mode", "true", "--socket-location-out", location.string()}));
+    const auto slotSocket = container / ("s-" + std::to_string(n));
+    EXPECT_EQ(test::readWholeFile(location), slotSocket.string());
+    EXPECT_EQ(test::readWholeFile(container / ("s-" + std::to_string(n) + ".pid")),
+              std::to_string(instances.back()->pid()));
+  }
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_TRUE(instances[n]->running());
+    const auto slotSocket = container / ("s-" + std::to_string(n));
+    EXPECT_EQ(test::callMethod(slotSocket, "/Stelvo/NoSuchMethod").error_code(),
+              statusUnimplemented);
+  }
+  EXPECT_FALSE(std::filesystem::exists(socketPath));
+}
+
+TEST_F(BackendProcessTest, SocketLocationInAMissingFolderIsLoggedAndStartupGoesOn) {
+  const auto location = folder.path() / "missing" / "socket-location";
+  auto backend = start({"--socket-location-out", location.string()});
+  EXPECT_FALSE(std::filesystem::exists(location));
+  EXPECT_TRUE(test::eventually([&] {
+    return backendLogContains(container, "Error writing socket location to " + location.string());
+  }));
+}
+
+TEST_F(BackendProcessTest, SigusrOneIsHandledAndDoesNotEndTheProcess) {
+  auto backend = start({});
+  backend->sendSignal(SIGUSR1);
+  backend->sendSignal(SIGUSR1);
+  EXPECT_TRUE(test::eventually([&] { return backendLogContains(container, "Signal: SIGUSR1"); }));
+  EXPECT_TRUE(backend->running());
+  EXPECT_EQ(test::callMethod(socketPath, "/Stelvo/NoSuchMethod").error_code(), statusUnimplemented);
+}
+
+TEST_F(BackendProcessTest, DamagedStoreEndsTheProcessAndIsLeftAsItWas) {
+  std::filesystem::create_directories(container);
+  const std::string garbage(4096, '\x5a');
+  std::ofstream(container / "DomainModel.sqlite", std::ios::binary) << garbage;
+  BackendChild backend(backendExecutable, container, {});
+  auto status = backend.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the backend kept running on a damaged store";
+  EXPECT_NE(*status, 0);
+  EXPECT_NE(backend.standardError().find("Unable to load persistent stores: "), std::string::npos)
+      << backend.standardError();
+  EXPECT_EQ(test::readWholeFile(container / "DomainModel.sqlite"), garbage);
+  EXPECT_FALSE(std::filesystem::exists(socketPath));
+}
+
+TEST_F(BackendProcessTest, BadOptionEndsWithTheUsageBeforeAnythingStarts) {
+  BackendChild backend(backendExecutable, container, {"--test-mode"});
+  auto status = backend.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, 0);
+  EXPECT_NE((backend.standardOutput() + backend.standardError()).find("--socket-location-out"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(container));
+}
+
+}  // namespace
+}  // namespace vx
