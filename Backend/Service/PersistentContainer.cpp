@@ -1,0 +1,48 @@
+#include "Backend/Service/PersistentContainer.h"
+
+#include <mutex>
+
+#include "Backend/Service/Service.h"
+#include "Backend/Service/SettingsError.h"
+#include "Common/Utilities/Constants.h"
+
+namespace vx {
+
+namespace {
+
+std::mutex& containerLock() {
+  static auto* lock = new std::mutex();
+  return *lock;
+}
+
+std::shared_ptr<platform::DomainModel>& loadedContainer() {
+  static auto* container = new std::shared_ptr<platform::DomainModel>();
+  return *container;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::DomainModel> persistentContainer() {
+  std::lock_guard lock(containerLock());
+  if (!loadedContainer()) {
+    throw SettingsError("The local store is not loaded");
+  }
+  return loadedContainer();
+}
+
+void loadPersistentContainer() {
+  const auto container = Constants::appGroupContainerURL();
+  if (!container) {
+    throw SettingsError("No AppDir");
+  }
+  loadPersistentContainer(*container / platform::DomainModel::storeFileName);
+}
+
+void loadPersistentContainer(const std::filesystem::path& storeFile) {
+  auto model = platform::DomainModel::load(storeFile);
+  Service::connectCallTimeTrackerSettings();
+  std::lock_guard lock(containerLock());
+  loadedContainer() = std::move(model);
+}
+
+}  // namespace vx
