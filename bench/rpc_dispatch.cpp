@@ -1,0 +1,185 @@
+// Round trips through the backend's gRPC dispatch (the Stelvo and StelvoMac
+// providers with the unknown-method fallback) beside a bare gRPC server made
+// from the generated Stelvo service alone, on unix sockets in the same run.
+#include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend/Handlers/StelvoMacServiceProvider.h"
+#include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Handlers/UnknownMethodService.h"
+
+namespace {
+
+// Sends Settings messages back to back, one write in flight, until the client
+// cancels; frees itself once gRPC is done with it.
+class SettingsFlood : public grpc::ServerWriteReactor<Settings> {
+ public:
+  SettingsFlood() {
+    Setting* setting = settings_.add_settings();
+    setting->set_key(Setting::SERVERURL);
+    setting->set_value("https://vaultrix.example.com");
+    StartWrite(&settings_);
+  }
+
+  void OnWriteDone(bool ok) override {
+    if (ok) {
+      StartWrite(&settings_);
+    } else {
+      Finish(grpc::Status::OK);
+    }
+  }
+
+  void OnDone() override { delete this; }
+
+ private:
+  Settings settings_;
+};
+
+// The same two handlers on either base: Version answers at once, and
+// GetSettingsStream floods.
+template <class Base>
+class BenchService : public Base {
+ public:
+  grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,
+                                    const VersionParams* request, VersionResult* reply) override {
+    reply->set_version(request->version() == 1 ? 1 : 0);
+    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+    reactor->Finish(grpc::Status::OK);
+    return reactor;
+  }
+
+  grpc::ServerWriteReactor<Settings>* GetSettingsStream(
+      grpc::CallbackServerContext* /*context*/, const GetSettingsParams* /*request*/) override {
+    return new SettingsFlood();
+  }
+};
+
+std::string socketPath(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          ("vx-bench-" + std::string(name) + "-" + std::to_string(::getpid()) + ".sock"))
+      .string();
+}
+
+// A server and one client channel to it, kept for the whole run.
+class BenchServer {
+ public:
+  explicit BenchServer(bool throughDispatch)
+      : path_(socketPath(throughDispatch ? "dispatch" : "bare")) {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("unix:" + path_, grpc::InsecureServerCredentials());
+    if (throughDispatch) {
+      builder.RegisterService(&provider_);
+      builder.RegisterService(&macProvider_);
+      builder.RegisterCallbackGenericService(&unknown_);
+    } else {
+      builder.RegisterService(&bare_);
+    }
+    server_ = builder.BuildAndStart();
+    stub_ =
+        Stelvo::NewStub(grpc::CreateChannel("unix:" + path_, grpc::InsecureChannelCredentials()));
+  }
+
+  ~BenchServer() {
+    server_->Shutdown();
+    std::filesystem::remove(path_);
+  }
+
+  Stelvo::Stub& stub() { return *stub_; }
+
+ private:
+  std::string path_;
+  BenchService<vx::StelvoServiceProvider> provider_;
+  vx::StelvoMacServiceProvider macProvider_;
+  vx::UnknownMethodService unknown_;
+  BenchService<Stelvo::CallbackService> bare_;
+  std::unique_ptr<grpc::Server> server_;
+  std::unique_ptr<Stelvo::Stub> stub_;
+};
+
+BenchServer& server(bool throughDispatch) {
+  static BenchServer dispatch(true);
+  static BenchServer bare(false);
+  return throughDispatch ? dispatch : bare;
+}
+
+double percentile(std::vector<double>& samples, double fraction) {
+  if (samples.empty()) return 0.0;
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
+  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index),
+                   samples.end());
+  return samples[index];
+}
+
+void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {
+  Stelvo::Stub& stub = server(throughDispatch).stub();
+  VersionParams request;
+  request.set_version(1);
+  std::vector<double> micros;
+  micros.reserve(200000);
+  for (auto _ : state) {
+    grpc::ClientContext context;
+    VersionResult reply;
+    const auto start = std::chrono::steady_clock::now();
+    const grpc::Status status = stub.Version(&context, request, &reply);
+    const auto end = std::chrono::steady_clock::now();
+    if (!status.ok() || reply.version() != 1) {
+      state.SkipWithError("Version call failed");
+      break;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["p50_us"] = percentile(micros, 0.50);
+  state.counters["p99_us"] = percentile(micros, 0.99);
+}
+
+void streamMessages(benchmark::State& state, bool throughDispatch) {
+  Stelvo::Stub& stub = server(throughDispatch).stub();
+  grpc::ClientContext context;
+  GetSettingsParams request;
+  request.mutable_domain()->set_id("bench");
+  auto reader = stub.GetSettingsStream(&context, request);
+  Settings message;
+  for (auto _ : state) {
+    if (!reader->Read(&message)) {
+      state.SkipWithError("stream ended early");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  context.TryCancel();
+  while (reader->Read(&message)) {
+  }
+  reader->Finish();
+}
+
+void BM_UnaryThroughDispatch(benchmark::State& state) {
+  unaryRoundTrips(state, true);
+}
+void BM_UnaryBareServer(benchmark::State& state) {
+  unaryRoundTrips(state, false);
+}
+void BM_StreamThroughDispatch(benchmark::State& state) {
+  streamMessages(state, true);
+}
+void BM_StreamBareServer(benchmark::State& state) {
+  streamMessages(state, false);
+}
+
+BENCHMARK(BM_UnaryThroughDispatch)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_UnaryBareServer)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StreamThroughDispatch)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StreamBareServer)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <google/protobuf/message.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "Backend/Handlers/StelvoMacServiceProvider.h"
+#include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Handlers/UnknownMethodService.h"
+
+namespace vx::test {
+
+// The backend's three services on a gRPC server bound to a fresh unix socket,
+// registered as the process start registers them, with a client channel to it.
+class DispatchServer {
+ public:
+  DispatchServer() : socketPath_(freshSocketPath()) {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("unix:" + socketPath_, grpc::InsecureServerCredentials());
+    builder.RegisterService(&stelvo_);
+    builder.RegisterService(&stelvoMac_);
+    builder.RegisterCallbackGenericService(&unknown_);
+    server_ = builder.BuildAndStart();
+    channel_ = grpc::CreateChannel("unix:" + socketPath_, grpc::InsecureChannelCredentials());
+  }
+
+  ~DispatchServer() {
+    // The test thread runs no reactors, so shutting down here cannot deadlock.
+    if (server_) server_->Shutdown();
+    std::filesystem::remove(socketPath_);
+  }
+
+  DispatchServer(const DispatchServer&) = delete;
+  DispatchServer& operator=(const DispatchServer&) = delete;
+
+  bool started() const { return server_ != nullptr; }
+  std::shared_ptr<grpc::Channel> channel() const { return channel_; }
+
+  // One unary call to any path, as a client built from another schema would
+  // make it; `reply` receives the decoded answer when there is one.
+  grpc::Status callPath(const std::string& path, const google::protobuf::Message& request,
+                        google::protobuf::Message* reply) {
+    grpc::GenericStub stub(channel_);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    const std::string bytes = request.SerializeAsString();
+    grpc::Slice slice(bytes);
+    grpc::ByteBuffer requestBuffer(&slice, 1);
+    grpc::ByteBuffer replyBuffer;
+    std::promise<grpc::Status> done;
+    stub.UnaryCall(&context, path, grpc::StubOptions(), &requestBuffer, &replyBuffer,
+                   [&done](grpc::Status status) { done.set_value(std::move(status)); });
+    grpc::Status status = done.get_future().get();
+    if (status.ok() && reply != nullptr) {
+      grpc::Slice flat;
+      if (!replyBuffer.DumpToSingleSlice(&flat).ok() ||
+          !reply->ParseFromArray(flat.begin(), static_cast<int>(flat.size()))) {
+        return grpc::Status(grpc::StatusCode::INTERNAL, "reply did not decode");
+      }
+    }
+    return status;
+  }
+
+ private:
+  static std::string freshSocketPath() {
+    static std::atomic<int> counter{0};
+    return (std::filesystem::temp_directory_path() / ("vx-dispatch-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(counter++) + ".sock"))
+        .string();
+  }
+
+  std::string socketPath_;
+  StelvoServiceProvider stelvo_;
+  StelvoMacServiceProvider stelvoMac_;
+  UnknownMethodService unknown_;
+  std::unique_ptr<grpc::Server> server_;
+  std::shared_ptr<grpc::Channel> channel_;
+};
+
+}  // namespace vx::test
