@@ -42,17 +42,18 @@ void LimitedTaskQueue::enqueue(Waiting waiting) {
 }
 
 void LimitedTaskQueue::release() {
-  Waiting next;
+  // Built in place: any_completion_handler's move assignment is unsound in Boost 1.81.
+  std::optional<Waiting> next;
   {
     std::lock_guard guard(lock_);
     if (queue_.empty()) {
       if (runningTasks_ > 0) --runningTasks_;
       return;
     }
-    next = std::move(queue_.front());
+    next.emplace(std::move(queue_.front()));
     queue_.pop_front();
   }
-  resume(std::move(next));
+  resume(std::move(*next));
 }
 
 void LimitedTaskQueue::resume(Waiting waiting) {

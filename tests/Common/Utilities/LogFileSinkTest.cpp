@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <spdlog/details/log_msg.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Common/Utilities/LogFileSink.h"
+#include "tests/Common/Utilities/TestEnvironment.h"
+
+namespace {
+
+using std::chrono::system_clock;
+namespace fs = std::filesystem;
+
+// Records written with chosen times into a sink on a temporary folder, in UTC.
+class LogFileSinkTest : public ::testing::Test {
+ protected:
+  static system_clock::time_point at(std::time_t seconds, int millis = 0) {
+    return system_clock::from_time_t(seconds) + std::chrono::milliseconds(millis);
+  }
+
+  static void write(vx::LogFileSink& sink, system_clock::time_point time,
+                    const std::string& message) {
+    spdlog::details::log_msg record(time, spdlog::source_loc{"/src/Sample.cpp", 12, "f"}, "file",
+                                    spdlog::level::info, message);
+    sink.log(record);
+  }
+
+  std::set<std::string> fileNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::string contents(const std::string& name) const {
+    std::ifstream in(folder_.path() / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  void touch(const std::string& name, std::size_t size = 0) const {
+    std::ofstream(folder_.path() / name) << std::string(size, 'x');
+  }
+
+  // 2024-03-05 00:00:00 UTC.
+  static constexpr std::time_t kMarch5 = 1709596800;
+  static constexpr std::time_t kDay = 86400;
+
+  vx::test::ScopedTimeZone zone_{"UTC0"};
+  vx::test::TemporaryFolder folder_;
+};
+
+TEST_F(LogFileSinkTest, WritesFormattedLinesToTheFileOfTheDay) {
+  vx::LogFileSink sink(folder_.path());
+  write(sink, at(kMarch5 + 3600, 5), "first");
+  write(sink, at(kMarch5 + 3601), "second\n");
+
+  EXPECT_EQ(fileNames(), std::set<std::string>{"2024-03-05.log"});
+  const auto text = contents("2024-03-05.log");
+  EXPECT_NE(text.find("2024-03-05 01:00:00.005 +00:00 | Info    | "), std::string::npos) << text;
+  EXPECT_NE(text.find(" | Sample.cpp:12 - first\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" | Sample.cpp:12 - second\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("second\n\n"), std::string::npos) << text;
+}
+
+TEST_F(LogFileSinkTest, MidnightStartsTheNextDaysFileAndPrunes) {
+  vx::LogFileSink sink(folder_.path());
+  write(sink, at(kMarch5 - 1, 999), "late");  // 2024-03-04 23:59:59.999
+
+  // Placed after the first record, so only the change of date can remove them.
+  touch("2024-03-01.log");          // four days before March 5: kept
+  touch("2024-02-29(3).log");       // five days before: removed
+  touch("notes.txt");               // no date: removed
+  touch(".keep");                   // hidden: kept
+  touch("archive-2024-03-02.zip");  // holds a kept date: kept
+  write(sink, at(kMarch5), "early");
+
+  EXPECT_EQ(fileNames(),
+            (std::set<std::string>{"2024-03-04.log", "2024-03-05.log", "2024-03-01.log", ".keep",
+                                   "archive-2024-03-02.zip"}));
+  EXPECT_NE(contents("2024-03-04.log").find("23:59:59.999"), std::string::npos);
+  EXPECT_NE(contents("2024-03-05.log").find("00:00:00.000"), std::string::npos);
+}
+
+TEST_F(LogFileSinkTest, FirstRecordPrunesOldDays) {
+  touch("2024-02-01.log");
+  touch("2024-03-05(1).log");
+  vx::LogFileSink sink(folder_.path());
+  write(sink, at(kMarch5 + 60), "m");
+  EXPECT_EQ(fileNames(), (std::set<std::string>{"2024-03-05.log", "2024-03-05(1).log"}));
+}
+
+TEST_F(LogFileSinkTest, FullFilesRollOverToNumberedNames) {
+  // Each line is longer than 60 bytes, so every file holds two lines at most.
+  vx::LogFileSink sink(folder_.path(), 120);
+  for (int i = 0; i < 5; ++i) write(sink, at(kMarch5 + 10 + i), "record " + std::to_string(i));
+
+  EXPECT_EQ(fileNames(),
+            (std::set<std::string>{"2024-03-05.log", "2024-03-05(1).log", "2024-03-05(2).log"}));
+  EXPECT_NE(contents("2024-03-05.log").find("record 1\n"), std::string::npos);
+  EXPECT_NE(contents("2024-03-05(1).log").find("record 2\n"), std::string::npos);
+  EXPECT_NE(contents("2024-03-05(2).log").find("record 4\n"), std::string::npos);
+}
+
+TEST_F(LogFileSinkTest, RestartAppendsToTheFirstFileWithRoom) {
+  touch("2024-03-05.log", 200);
+  touch("2024-03-05(1).log", 10);
+  vx::LogFileSink sink(folder_.path(), 120);
+  write(sink, at(kMarch5 + 10), "after restart");
+
+  EXPECT_EQ(contents("2024-03-05.log"), std::string(200, 'x'));
+  const auto text = contents("2024-03-05(1).log");
+  EXPECT_EQ(text.substr(0, 10), std::string(10, 'x'));
+  EXPECT_NE(text.find("after restart\n"), std::string::npos);
+}
+
+TEST_F(LogFileSinkTest, UnwritableFolderLosesRecordsWithoutFailing) {
+  vx::LogFileSink sink(folder_.path() / "missing");
+  EXPECT_NO_THROW(write(sink, at(kMarch5), "lost"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "missing"));
+}
+
+}  // namespace
