@@ -204,8 +204,9 @@ const EncodeCase kEncodeCases[] = {
      {0x0A, 0x00, 0x0A, 0x00}},
     {"UnpinWithOneIdentifier",
      build<PinParams>([](auto& m) {
+       const std::string identifier = "a";
        m.set_pin(false);
-       m.add_identifier("a");
+       m.add_identifier(identifier);
      }),
      {0x1A, 0x01, 'a'}},
 };
