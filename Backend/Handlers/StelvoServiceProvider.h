@@ -7,8 +7,7 @@ namespace vx {
 // The backend's provider of the Stelvo service. Each area of methods overrides
 // its generated callbacks in a StelvoServiceProvider_<Area>.cpp of its own; a
 // method not overridden is answered by the generated base with status 12
-// (unimplemented), so a client may retry against a newer backend, never this
-// one.
+// (unimplemented) and no message; retrying it on this backend cannot succeed.
 class StelvoServiceProvider : public Stelvo::CallbackService {
  public:
   StelvoServiceProvider() = default;
