@@ -30,6 +30,9 @@ class BackendMain {
   // On "grpc-queue": loads the local store, then serves until the server stops.
   void startup();
   void initSignalHandler();
+  // What a SIGUSR1 does: a restart event for every domain id registered at the
+  // user-interface event holder, then the event waiters are woken.
+  static boost::asio::awaitable<void> queueRestartEventForAllDomains();
 
   // Test mode: picks the first free socket slot "s-N" of the container, locks
   // its pid file into lockFd and sets the socket slot prefix.

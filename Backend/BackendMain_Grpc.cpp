@@ -70,8 +70,10 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& t
   if (fd < 0) {
     throw std::system_error(errno, std::generic_category());
   }
+  errno = 0;
   bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int failure = errno;
+  // A short write of a full disk leaves errno unset.
+  int failure = errno != 0 ? errno : ENOSPC;
   if (::close(fd) != 0 && written) {
     written = false;
     failure = errno;

@@ -14,27 +14,27 @@ namespace vx {
 
 namespace {
 
-boost::asio::awaitable<void> queueRestartEventForAllDomains() {
-  SingleUiEvent event =
-      singleUiEvent::make(SingleUiEvent::RESTART_APP, singleUiEvent::Domains::all());
-  UiEventHolder::shared().addEventToAllDomains(event);
-  uiEventWaiters()->notifyAll();
-  co_return;
-}
-
 void awaitNextSignal(boost::asio::signal_set& source) {
   source.async_wait([&source](const boost::system::error_code& error, int /*signalNumber*/) {
     if (error) {
       return;
     }
     logWarning("Signal: SIGUSR1");
-    boost::asio::co_spawn(platform::poolExecutor(), queueRestartEventForAllDomains(),
+    boost::asio::co_spawn(platform::poolExecutor(), BackendMain::queueRestartEventForAllDomains(),
                           boost::asio::detached);
     awaitNextSignal(source);
   });
 }
 
 }  // namespace
+
+boost::asio::awaitable<void> BackendMain::queueRestartEventForAllDomains() {
+  SingleUiEvent event =
+      singleUiEvent::make(SingleUiEvent::RESTART_APP, singleUiEvent::Domains::all());
+  UiEventHolder::shared().addEventToAllDomains(event);
+  uiEventWaiters()->notifyAll();
+  co_return;
+}
 
 void BackendMain::initSignalHandler() {
   std::signal(SIGUSR1, SIG_IGN);
