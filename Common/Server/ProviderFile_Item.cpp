@@ -1,5 +1,3 @@
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -8,19 +6,11 @@
 #include "Common/Server/ProviderFile.h"
 #include "Common/Utilities/FileUserInfoFlags.h"
 #include "Common/Utilities/Log.h"
+#include "Platform/Base64.h"
 #include "item_identity.pb.h"
 
 namespace vx {
 namespace {
-
-std::string base64(const std::string& bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(written));
-  return text;
-}
 
 std::string identifierOf(std::int64_t value, const char* failureText) {
   if (value == -5) return ProviderFile::revisionFileIdentifier;
@@ -32,7 +22,8 @@ std::string identifierOf(std::int64_t value, const char* failureText) {
     // Encoding one integer field cannot fail; if it does, nothing sane remains.
     throw std::logic_error(failureText + std::to_string(value) + ": serialization failed");
   }
-  return base64(bytes);
+  return platform::Base64::encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // Whole seconds for the version: a time that is not finite or that leaves the

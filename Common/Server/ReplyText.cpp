@@ -34,6 +34,12 @@ std::vector<Record> childRecords(const pugi::xml_node& parent, const char* path)
   return records;
 }
 
+std::optional<std::string> commandText(const pugi::xml_node& document, const char* name) {
+  const auto element = document.child("commands").child("command").child(name);
+  if (!element) return std::nullopt;
+  return std::string(element.text().get());
+}
+
 std::string documentText(const pugi::xml_node& document) {
   std::ostringstream out;
   document.print(out, "", pugi::format_raw);

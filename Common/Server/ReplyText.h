@@ -31,6 +31,10 @@ std::string documentText(const pugi::xml_node& document);
 // server declares is ever expanded.
 pugi::xml_document parseBody(std::string_view body);
 
+// The text of commands/command/<name>, the shape of most command replies;
+// none when the element is missing.
+std::optional<std::string> commandText(const pugi::xml_node& document, const char* name);
+
 inline std::string text(const Record& record, const std::string& key) {
   const auto found = record.find(key);
   return found == record.end() ? std::string() : found->second;

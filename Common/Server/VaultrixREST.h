@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,16 +14,28 @@
 #include <type_traits>
 #include <vector>
 
+#include "Common/Server/AuthInfo.h"
 #include "Common/Server/CancellableTask.h"
 #include "Common/Server/CustomError.h"
 #include "Common/Server/DynamicProvider.h"
+#include "Common/Server/FileInputStream.h"
+#include "Common/Server/FileListing.h"
+#include "Common/Server/FileUpload.h"
 #include "Common/Server/HttpError.h"
 #include "Common/Server/MemoryCookieStorage.h"
 #include "Common/Server/NetworkStatusPlugin.h"
+#include "Common/Server/ProviderFileExtraInfo.h"
 #include "Common/Server/ProxyInfo.h"
+#include "Common/Server/RMCCommand.h"
+#include "Common/Server/ReplyText.h"
 #include "Common/Server/ServerError.h"
 #include "Common/Server/ServerInfo.h"
+#include "Common/Server/SyncFolderList.h"
+#include "Common/Server/UploadChunk.h"
+#include "Common/Server/UploadFileHandle.h"
+#include "Common/Server/VXSystemStatus.h"
 #include "Common/Server/VaultrixTargets.h"
+#include "Common/Server/WebSocketInfo.h"
 #include "Common/Utilities/LimitedTaskQueue.h"
 #include "stelvo_domains.pb.h"
 
@@ -138,7 +151,83 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
 
   // ==== Calls of the login, listing, upload, status and other areas ==========
   // (declared here by their areas; defined in VaultrixREST_<Area>.cpp)
+  // Login and two-factor.
   virtual boost::asio::awaitable<void> loginInternal();
+  boost::asio::awaitable<void> login2FAInternal(std::string twoFAToken, std::string twoFACode);
+  static std::vector<SingleUiEvent::MethodsFor2FA> parseMfaConfigured(const std::string& text);
+  // Takes the cookies of a login reply when the jar holds none yet.
+  void storeCookies(const HttpResponse* response);
+  boost::asio::awaitable<XmlDocument> send2FAOTPInternal(std::string twoFAToken,
+                                                        std::int64_t methodType);
+  // Asks for a one-time code by another method; returns the new challenge token.
+  boost::asio::awaitable<std::string> select2FAMethod(std::string twoFAToken,
+                                                      SingleUiEvent::MethodsFor2FA method);
+  boost::asio::awaitable<void> rmcUpgradeCheck(ServerInfo serverInfo, bool ackStatus,
+                                               std::string ackTime,
+                                               std::optional<std::string> statusMessage);
+  boost::asio::awaitable<void> rmcUpgradeCheckInternal(ServerInfo serverInfo, bool ackStatus,
+                                                       std::string ackTime,
+                                                       std::optional<std::string> statusMessage);
+
+  // Remote management and device access.
+  boost::asio::awaitable<std::vector<RMCCommand>> getRMCCommands();
+  boost::asio::awaitable<std::vector<RMCCommand>> getRMCCommandsInternal();
+  boost::asio::awaitable<bool> ackRMCCommandsInternal(std::vector<RMCCommand> commands);
+  boost::asio::awaitable<void> registerDeviceForRMC();
+  boost::asio::awaitable<void> registerDeviceForRMCInternal();
+  boost::asio::awaitable<SingleUiEvent::DevAuthRequiredType> requestDeviceAccess();
+  boost::asio::awaitable<SingleUiEvent::DevAuthRequiredType> requestDeviceAccessInternal();
+
+  // File records and listings.
+  boost::asio::awaitable<ProviderFileExtraInfo> recordForFileAtPath(std::string path);
+  boost::asio::awaitable<ProviderFileExtraInfo> recordForFileAtPathRetrying(std::string path);
+  boost::asio::awaitable<ProviderFileExtraInfo> recordForFileAtPathOnce(std::string path);
+  static std::optional<std::string> recordPath(const replytext::Record& record);
+  boost::asio::awaitable<FileListing> listFilesForPath(std::string path, FileSort sort,
+                                                       bool ascending, bool forceCheckCSLock);
+  boost::asio::awaitable<FileListing> listFilesForPathInternal(std::string path, FileSort sort,
+                                                               bool ascending);
+
+  // Upload, in chunks, on the background queue.
+  boost::asio::awaitable<void> queuedUpload(FileUpload upload);
+  boost::asio::awaitable<void> uploadWithRetry(FileUpload upload,
+                                               std::shared_ptr<UploadFileHandle> fileHandle);
+  // One chunk; returns when the server accepted it.
+  boost::asio::awaitable<void> upload(std::shared_ptr<FileInputStream> stream, UploadChunk chunk,
+                                      const FileUpload& upload);
+
+  // Sync folders, system status, real-time channel.
+  boost::asio::awaitable<SyncFolderList> getSyncFolderList(std::vector<std::string> paths);
+  boost::asio::awaitable<SyncFolderList> getSyncFolderListWithRetry(
+      std::vector<std::string> paths);
+  boost::asio::awaitable<SyncFolderList> getSyncFolderListInternal(
+      std::vector<std::string> paths);
+  boost::asio::awaitable<VXSystemStatus> getSystemStatus();
+  boost::asio::awaitable<VXSystemStatus> getSystemStatusWithRetry();
+  boost::asio::awaitable<VXSystemStatus> getSystemStatusInternal();
+  boost::asio::awaitable<WebSocketInfo> getRTMConnect();
+  boost::asio::awaitable<WebSocketInfo> getRTMConnectWithRetry();
+  boost::asio::awaitable<WebSocketInfo> getRTMConnectInternal();
+  boost::asio::awaitable<void> getRTMPingInternal(std::string clientTokenId, std::string pingId);
+
+  // Images, session lock, authentication information.
+  std::filesystem::path applicationImageDirectory() const;
+  boost::asio::awaitable<std::filesystem::path> downloadProfileImage();
+  boost::asio::awaitable<std::filesystem::path> downloadBrandImage(std::string type);
+  boost::asio::awaitable<void> lockSessionInternal();
+  boost::asio::awaitable<AuthInfo> getAuthInfo();
+  boost::asio::awaitable<AuthInfo> getAuthInfoInternal();
+
+  // Sleeps the back-off before retry attempt `attempt` (the loops of the areas).
+  boost::asio::awaitable<void> waitBeforeAttempt(int attempt);
+  // Repeats an attempt after RetryableError only, up to maxRetry more times,
+  // the last at once; a SessionError goes to the caller without a new login.
+  boost::asio::awaitable<void> retryWithoutReauthentication(
+      std::function<boost::asio::awaitable<void>()> attempt);
+  // The failure mapping of the calls that have no session case: a retryable
+  // status or a lost connection is RetryableError, the rest errorFromResponse.
+  static std::exception_ptr mapFailureWithoutSession(const HttpError& error,
+                                                     const std::string& failureText);
   // ==== End of the area calls ================================================
 
  private:
