@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "Common/Server/VaultrixREST.h"
+#include "tests/fixtures/FakeVaultrixServer.h"
+#include "tests/fixtures/RestClientFixture.h"
+#include "tests/fixtures/TinyProxy.h"
+
+namespace vx {
+namespace {
+
+using testing::FakeVaultrixServer;
+using testing::outcomeOf;
+using testing::RestClientFixture;
+using testing::TinyProxy;
+
+const char* kPath = "/core/getsystemstatus";
+
+std::string systemStatusThrough(const FakeVaultrixServer& server, ProxyInfo proxy) {
+  RestClientFixture fixture(server, 0, proxy);
+  auto client = fixture.client;
+  return outcomeOf(
+      [client] { return client->requestXml(VaultrixTargets::getSystemStatus(), "F: "); });
+}
+
+TEST(VaultrixRESTProxyTest, RequestsGoThroughTheProxyAndItsCredentialsStayThere) {
+  if (!TinyProxy::available()) GTEST_SKIP() << "tinyproxy is not installed";
+  TinyProxy proxy("proxyuser", "proxypass");
+  FakeVaultrixServer server;
+  server.reply(kPath, "<xml/>");
+
+  ProxyInfo good = ProxyInfo::make(true, "127.0.0.1", proxy.port(), "proxyuser", "proxypass");
+  EXPECT_EQ(systemStatusThrough(server, good), "ok xml");
+  auto recorded = server.requestsTo(kPath);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_FALSE(recorded[0].header("Proxy-Authorization").has_value());
+  EXPECT_EQ(recorded[0].header("User-Agent"), "Corvexa Quorle macOS");
+  EXPECT_NE(proxy.log().find("127.0.0.1"), std::string::npos);
+
+  ProxyInfo wrong = ProxyInfo::make(true, "127.0.0.1", proxy.port(), "proxyuser", "nope");
+  std::string refused = systemStatusThrough(server, wrong);
+  EXPECT_NE(refused.rfind("ok", 0), 0u) << refused;
+  EXPECT_EQ(server.requestCount(kPath), 1u);
+
+  ProxyInfo disabled = ProxyInfo::make(false, "127.0.0.1", 1, "proxyuser", "proxypass");
+  EXPECT_EQ(systemStatusThrough(server, disabled), "ok xml");
+  EXPECT_EQ(server.requestCount(kPath), 2u);
+}
+
+}  // namespace
+}  // namespace vx
