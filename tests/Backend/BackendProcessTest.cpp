@@ -86,11 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BackendProcessTest, UnknownMethodPathsAnswerUnimplementedWithTheirPath) {
   auto backend = start({});
-  for (const std::string path : {"/Stelvo/NoSuchMethod", "/NoSuchService/Call"}) {
+  for (const std::string path :
+       {"/Stelvo/NoSuchMethod", "/stelvo/DriverIsAvailable", "/NoSuchService/Call"}) {
     grpc::Status status = test::callMethod(socketPath, path);
     EXPECT_EQ(status.error_code(), statusUnimplemented) << path;
     EXPECT_EQ(status.error_message(), "'" + path + "' is not implemented");
   }
+}
+
+TEST_F(BackendProcessTest, BothProvidersAreServedOnTheSocket) {
+  auto backend = start({});
+  grpc::Status stelvo = test::callMethod(socketPath, "/Stelvo/DriverIsAvailable");
+  EXPECT_EQ(stelvo.error_code(), statusUnimplemented);
+  EXPECT_EQ(stelvo.error_message(), "driverIsAvailable not implemented");
+
+  const std::string stelvoMacPath = "/StelvoMac/SetRuntimeId";
+  grpc::Status stelvoMac = test::callMethod(socketPath, stelvoMacPath);
+  EXPECT_NE(stelvoMac.error_message(), "'" + stelvoMacPath + "' is not implemented")
+      << "the StelvoMac provider is not registered";
 }
 
 TEST_F(BackendProcessTest, SecondInstanceOnTheSameContainerIsRefusedAndTheFirstKeepsServing) {

@@ -13,7 +13,9 @@ grpc::Status callMethod(const std::filesystem::path& socketPath, const std::stri
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
   grpc::CompletionQueue queue;
-  grpc::ByteBuffer request;
+  // An empty message: zero bytes, which every request type reads as its default.
+  grpc::Slice nothing(std::string{});
+  grpc::ByteBuffer request(&nothing, 1);
   grpc::ByteBuffer response;
   auto call = stub.PrepareUnaryCall(&context, methodPath, request, &queue);
   call->StartCall();
