@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "Common/Server/HttpError.h"
+#include "Common/Server/SecretRedactor.h"
+
+namespace vx {
+namespace {
+
+TEST(SecretRedactorTest, SecretsNeverReachTheText) {
+  std::pair<const char*, const char*> cases[] = {
+      {"userid=alice&password=hunter2&tfa=1", "userid=alice&password=***&tfa=1"},
+      {"dsc=DEVICE-CODE", "dsc=***"},
+      {"token=tok&code=123456", "token=***&code=***"},
+      {"<commands><password>pw</password><name>n</name></commands>",
+       "<commands><password>***</password><name>n</name></commands>"},
+      {"{\"sharepassword\": \"x\"}", "{\"sharepassword\":\"***\"}"},
+      {"Cookie: sid=abc\r\nHost: h", "Cookie: ***\r\nHost: h"},
+      {"nothing secret here", "nothing secret here"},
+  };
+  for (const auto& [text, redacted] : cases) {
+    EXPECT_EQ(SecretRedactor::redactText(text), redacted) << text;
+  }
+  EXPECT_EQ(SecretRedactor::redactURL("https://h/core/x?token=t&a=b"),
+            "https://h/core/x?token=***&a=b");
+  EXPECT_EQ(SecretRedactor::redactHeader("Set-Cookie", "sid=1"), "***");
+  EXPECT_EQ(SecretRedactor::redactHeader("Content-Type", "text/xml"), "text/xml");
+}
+
+TEST(SecretRedactorTest, FailureDumpsCarryNoSecrets) {
+  HttpResponse reply;
+  reply.statusCode = 500;
+  reply.headers = {{"Set-Cookie", "sid=topsecret"}};
+  reply.body = "<xml><rtm_token>topsecret</rtm_token></xml>";
+  reply.url = "https://h/core/x?password=topsecret";
+  std::string dump = HttpError::status(reply).dump();
+  EXPECT_EQ(dump.find("topsecret"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace vx
