@@ -93,6 +93,12 @@ class Service {
 
   // Lets the call-time trackers read and store their settings.
   static void connectCallTimeTrackerSettings();
+
+  // Pending two-factor challenge.
+  //
+  // Forgets the domain's pending challenge token, if any; never fails. The
+  // login runs it as a task of its own.
+  static boost::asio::awaitable<void> clearPending2FAChallenge(Domain domain);
 };
 
 }  // namespace vx
