@@ -162,24 +162,30 @@ void streamMessages(benchmark::State& state, bool throughDispatch) {
   reader->Finish();
 }
 
-void BM_UnaryThroughDispatch(benchmark::State& state) {
-  unaryRoundTrips(state, true);
-}
-void BM_UnaryBareServer(benchmark::State& state) {
-  unaryRoundTrips(state, false);
-}
-void BM_StreamThroughDispatch(benchmark::State& state) {
-  streamMessages(state, true);
-}
-void BM_StreamBareServer(benchmark::State& state) {
-  streamMessages(state, false);
-}
-
-BENCHMARK(BM_UnaryThroughDispatch)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_UnaryBareServer)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StreamThroughDispatch)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StreamBareServer)->UseRealTime()->MinTime(2.0);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// The two servers take turns, several rounds each, so that a burst of load on
+// the machine falls on both sides alike; compare the medians of the rounds.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    for (bool throughDispatch : {true, false}) {
+      const std::string side = throughDispatch ? "ThroughDispatch" : "BareServer";
+      benchmark::RegisterBenchmark(("Unary" + side).c_str(), unaryRoundTrips, throughDispatch)
+          ->UseRealTime()
+          ->MinTime(1.0);
+    }
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (bool throughDispatch : {true, false}) {
+      const std::string side = throughDispatch ? "ThroughDispatch" : "BareServer";
+      benchmark::RegisterBenchmark(("Stream" + side).c_str(), streamMessages, throughDispatch)
+          ->UseRealTime()
+          ->MinTime(1.0);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
