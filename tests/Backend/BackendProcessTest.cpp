@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -140,6 +142,18 @@ TEST_F(BackendProcessTest, TestModeInstancesEachTakeTheirOwnSlot) {
               statusUnimplemented);
   }
   EXPECT_FALSE(std::filesystem::exists(socketPath));
+}
+
+TEST_F(BackendProcessTest, StartupPostsTheESClientWakeupSemaphore) {
+  sem_t* wakeup = ::sem_open("/w+zi4dqoKXHevMCBKRcVJH", O_CREAT, 0777, 0);
+  ASSERT_NE(wakeup, SEM_FAILED);
+  int before = 0;
+  ::sem_getvalue(wakeup, &before);
+  auto backend = start({});
+  int after = 0;
+  ::sem_getvalue(wakeup, &after);
+  EXPECT_GT(after, before);
+  ::sem_close(wakeup);
 }
 
 TEST_F(BackendProcessTest, SocketLocationInAMissingFolderIsLoggedAndStartupGoesOn) {
