@@ -98,7 +98,7 @@ TEST_F(DomainModelTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
   const Case cases[] = {
       {"not a database", std::string(8192, 'x')},
       {"truncated header",
-       std::string("SQLite format 3\0\x10\x00\x01\x01", 22) + std::string(90, '\xff')},
+       std::string("SQLite format 3\0\x10\x00\x01\x01", 20) + std::string(90, '\xff')},
       {"foreign schema", foreign},
   };
   for (const auto& c : cases) {
