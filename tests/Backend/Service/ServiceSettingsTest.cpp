@@ -1,10 +1,15 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "Backend/Service/DomainRuntimeIds.h"
 #include "Backend/Service/OverrideSettingsHolder.h"
 #include "Backend/Service/PasswordRetryInformation.h"
 #include "Backend/Service/ServiceWaiters.h"
+#include "Common/Utilities/KeychainHelperConfig.h"
 #include "Platform/Base64.h"
+#include "Platform/SecretStore.h"
 #include "tests/Backend/Service/ServiceStoreFixture.h"
 
 namespace vx {
@@ -158,6 +163,38 @@ TEST_F(ServiceSettingsTest, DamagedSealedValueReadsBackEmptyWithOneErrorLine) {
   const auto sealed = byKey(false).at(Setting::COOKIES).value();
   rewriteStoredValue(Setting::COOKIES, sealed.substr(0, sealed.size() - 4));
   EXPECT_EQ(byKey(true).at(Setting::COOKIES).value(), "");
+}
+
+TEST_F(ServiceSettingsTest, UnusableKeychainItemLeavesSealedSettingsEmptyOrFailsTheWrite) {
+  const platform::SecretStore keychain(container_ / KeychainHelperConfig::secretStoreFolderName);
+  const auto item = keychain.itemFile(KeychainHelper::service(), KeychainHelper::accessGroup());
+  save({setting(Setting::PASSWORD, "secret")});
+
+  // A damaged item is replaced by a new key: what was sealed before reads back empty.
+  KeychainHelper::forgetCachedKeyForTesting();
+  { std::ofstream(item, std::ios::trunc) << "damaged"; }
+  log_.clear();
+  EXPECT_EQ(byKey(true).at(Setting::PASSWORD).value(), "");
+  EXPECT_EQ(log_.count("Error base64 decoding keychain password"), 1u);
+  EXPECT_EQ(log_.count("getSettings: Error decrypting setting password: "), 1u);
+  save({setting(Setting::PASSWORD, "again")});
+  EXPECT_EQ(byKey(true).at(Setting::PASSWORD).value(), "again");
+
+  // An item others could read is never used: reads give empty values, writes fail.
+  KeychainHelper::forgetCachedKeyForTesting();
+  ::chmod(item.c_str(), 0644);
+  log_.clear();
+  EXPECT_EQ(byKey(true).at(Setting::PASSWORD).value(), "");
+  EXPECT_EQ(log_.count("getSettings: Error decrypting setting password: Error adding item to key "
+                       "chain: -25299"),
+            1u);
+  try {
+    save({setting(Setting::COOKIES, "jar")});
+    FAIL() << "no failure";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Error adding item to key chain: -25299");
+  }
+  EXPECT_EQ(byKey(false).count(Setting::COOKIES), 0u);
 }
 
 TEST_F(ServiceSettingsTest, EmptyDomainReadsOnlyTheBuiltInDefaults) {
