@@ -184,6 +184,8 @@ TEST_F(BackendProcessTest, DamagedStoreEndsTheProcessAndIsLeftAsItWas) {
   EXPECT_NE(*status, 0);
   EXPECT_NE(backend.standardError().find("Unable to load persistent stores: "), std::string::npos)
       << backend.standardError();
+  EXPECT_TRUE(backendLogContains(container, "Unable to load persistent stores: "))
+      << "the reason reaches the log file before the process ends";
   EXPECT_EQ(test::readWholeFile(container / "DomainModel.sqlite"), garbage);
   EXPECT_FALSE(std::filesystem::exists(socketPath));
 }
