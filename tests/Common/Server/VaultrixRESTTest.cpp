@@ -168,6 +168,17 @@ TEST(VaultrixRESTTest, ACancelledRequestIsFinalAndNeverRetried) {
   server.releaseHangs();
 }
 
+TEST(VaultrixRESTTest, RequestsOfOneClientReuseTheirConnection) {
+  FakeVaultrixServer server;
+  server.reply(kPath, kStatusXml);
+  RestClientFixture fixture(server);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(outcomeOf(systemStatusCall(fixture.client)), "ok xml");
+  auto recorded = server.requestsTo(kPath);
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_EQ(recorded[0].remotePort, recorded[1].remotePort);
+  EXPECT_EQ(recorded[1].remotePort, recorded[2].remotePort);
+}
+
 TEST(VaultrixRESTTest, RequestsCarryTheClientHeadersAndTheirOwn) {
   FakeVaultrixServer server;
   server.reply("/core/getfilelist", "<entries/>");
