@@ -128,11 +128,12 @@ std::string storeUUIDOf(SqliteDatabase& database) {
 std::shared_ptr<DomainModel> DomainModel::load(const std::filesystem::path& storeFile) {
   createPrivateFolder(storeFile.parent_path());
   auto database = std::make_unique<SqliteDatabase>(storeFile);
+  // Another process may hold the store for a moment (a second instance starting).
+  database->exec("PRAGMA busy_timeout = 5000");
   checkExistingFile(*database);
   database->exec("PRAGMA journal_mode = WAL");
   database->exec("PRAGMA synchronous = FULL");
   database->exec("PRAGMA foreign_keys = ON");
-  database->exec("PRAGMA busy_timeout = 5000");
   database->exec("BEGIN IMMEDIATE");
   std::string uuid;
   try {
