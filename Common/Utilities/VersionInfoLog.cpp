@@ -44,7 +44,7 @@ std::string osReleaseName() {
 
 // Writes beside the target and renames over it, so a reader never sees half a file.
 void writeAtomically(const std::filesystem::path& target, const std::string& text) {
-  const auto temporary = target.parent_path() / ("." + target.filename().string() + ".tmp");
+  const auto temporary = target.parent_path() / fmt::format(".{}.tmp", target.filename().string());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -70,16 +70,16 @@ void writeAtomically(const std::filesystem::path& target, const std::string& tex
 std::string operatingSystemVersionString() {
   utsname host{};
   if (uname(&host) != 0) return osReleaseName();
-  std::string text = std::string("Version ") + host.release + " (Build " + host.version + ")";
+  const std::string text = fmt::format("Version {} (Build {})", host.release, host.version);
   const std::string name = osReleaseName();
-  return name.empty() ? text : name + " " + text;
+  return name.empty() ? text : fmt::format("{} {}", name, text);
 }
 
 std::string versionInfoText(const std::string& shortVersion, const std::string& commit,
                             const std::string& build, const std::string& systemVersion,
                             std::chrono::system_clock::time_point time) {
-  return "CorvexaQuorle " + shortVersion + " rev. " + commit + "/" + build + "\n" + "macOS " +
-         systemVersion + " at " + isoTimestamp(time) + "\n" + "\n";
+  return fmt::format("CorvexaQuorle {} rev. {}/{}\nmacOS {} at {}\n\n", shortVersion, commit, build,
+                     systemVersion, isoTimestamp(time));
 }
 
 void writeVersionInfoAndSettings(const std::filesystem::path& path,
