@@ -7,6 +7,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -181,6 +182,15 @@ struct RawSetup {
     }
   }
 
+  std::size_t read() const {
+    std::size_t bytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, 1));
+    }
+    sqlite3_reset(select);
+    return bytes;
+  }
+
   bool save(std::int64_t n) const {
     const std::string value = valueFor(n);
     sqlite3_bind_int(upsert, 1, plainKey(static_cast<int>(n)));
@@ -222,16 +232,61 @@ BENCHMARK(BM_RawSqliteSaveSetting)->UseRealTime();
 void BM_RawSqliteReadSettings(benchmark::State& state) {
   auto& setup = raw();
   for (auto _ : state) {
-    std::size_t bytes = 0;
-    while (sqlite3_step(setup.select) == SQLITE_ROW) {
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(setup.select, 1));
-    }
-    sqlite3_reset(setup.select);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(setup.read());
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawSqliteReadSettings)->UseRealTime();
+
+// Store-step and raw writes taken in turns, so that both see the same disk;
+// the ratio of their rates is the figure (1 means the store adds nothing).
+void BM_PairedSaveRatio(benchmark::State& state) {
+  auto& setup = store();
+  auto& rawSetup = raw();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration storeTime{};
+  Clock::duration rawTime{};
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    setup.save(n);
+    const auto between = Clock::now();
+    rawSetup.save(n++);
+    rawTime += Clock::now() - between;
+    storeTime += between - start;
+  }
+  const auto perSecond = [&](Clock::duration total) {
+    return static_cast<double>(state.iterations()) / std::chrono::duration<double>(total).count();
+  };
+  state.counters["store_writes_per_second"] = perSecond(storeTime);
+  state.counters["raw_writes_per_second"] = perSecond(rawTime);
+  state.counters["store_to_raw_ratio"] = perSecond(storeTime) / perSecond(rawTime);
+}
+BENCHMARK(BM_PairedSaveRatio)->UseRealTime();
+
+// The same for reads of the domain's settings.
+void BM_PairedReadRatio(benchmark::State& state) {
+  auto& setup = store();
+  auto& rawSetup = raw();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration storeTime{};
+  Clock::duration rawTime{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(run(vx::Service::getSettingValues(setup.domain, true)));
+    const auto between = Clock::now();
+    benchmark::DoNotOptimize(rawSetup.read());
+    rawTime += Clock::now() - between;
+    storeTime += between - start;
+  }
+  const auto perSecond = [&](Clock::duration total) {
+    return static_cast<double>(state.iterations()) / std::chrono::duration<double>(total).count();
+  };
+  state.counters["store_reads_per_second"] = perSecond(storeTime);
+  state.counters["raw_reads_per_second"] = perSecond(rawTime);
+  state.counters["store_to_raw_ratio"] = perSecond(storeTime) / perSecond(rawTime);
+}
+BENCHMARK(BM_PairedReadRatio)->UseRealTime();
 
 }  // namespace
 
