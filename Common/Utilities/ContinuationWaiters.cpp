@@ -62,7 +62,7 @@ void ContinuationWaiters::notifyAll() {
   std::uint64_t generation = 0;
   {
     std::lock_guard guard(lock_);
-    taken.swap(waiters_);
+    if (!waiters_.empty()) taken.swap(waiters_);
     generation = ++generation_;
   }
   for (auto& parked : taken) resume(std::move(parked), generation);

@@ -3,7 +3,6 @@
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -72,10 +71,19 @@ platform::SystemLogType systemLogType(LogLevel level) {
 }
 
 spdlog::level::level_enum fileLevel(LogLevel level) {
-  constexpr std::array<spdlog::level::level_enum, 5> levels{
-      spdlog::level::trace, spdlog::level::debug, spdlog::level::info, spdlog::level::warn,
-      spdlog::level::err};
-  return levels[static_cast<std::size_t>(level) % levels.size()];
+  switch (level) {
+    case LogLevel::verbose:
+      return spdlog::level::trace;
+    case LogLevel::debug:
+      return spdlog::level::debug;
+    case LogLevel::info:
+      return spdlog::level::info;
+    case LogLevel::warning:
+      return spdlog::level::warn;
+    case LogLevel::error:
+      break;
+  }
+  return spdlog::level::err;
 }
 
 void writeSystemLog(platform::SystemLogType type, std::string_view message) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/LogXml.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
 
 namespace {
@@ -112,6 +113,17 @@ TEST_F(LogTest, ShapesWriteTheirPrefixes) {
   EXPECT_TRUE(systemLog_->contains("Upload of a.txt. Error: denied"));
   EXPECT_TRUE(systemLog_->contains("Cannot read: gone"));
   EXPECT_TRUE(systemLog_->contains("Failed to push network connection error setting: busy"));
+}
+
+TEST_F(LogTest, XmlShapesPrintTheElementOnOneLine) {
+  vx::setMinimumLogSeverity(LogLevel::verbose);
+  pugi::xml_document document;
+  ASSERT_TRUE(
+      document.load_string("<commands>\n  <command><result>1</result></command>\n</commands>"));
+  logDebugWithXml("Reply: ", document.child("commands").child("command"));
+  logDebugWithXml("Missing: ", document.child("nothing"));
+  EXPECT_TRUE(systemLog_->contains("Reply: <command><result>1</result></command>"));
+  EXPECT_TRUE(systemLog_->contains("Missing: (no element)"));
 }
 
 // The file side is process-wide state that only grows, so these run in a fresh child
