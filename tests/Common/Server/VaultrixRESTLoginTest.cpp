@@ -228,6 +228,32 @@ TEST_F(VaultrixRESTLoginTest, TwoFactorFailures) {
   }
 }
 
+TEST_F(VaultrixRESTLoginTest, TwoFactorsRequiredThenAnotherMethodThenCompleted) {
+  server.reply("/core/loginguest",
+               commandReply("3", "2fa_ga_first", "<mfa_configured>1,3</mfa_configured>"));
+  server.reply("/core/send2faotp", commandReply("1", "2fa_sms_second"));
+  server.reply("/core/2falogin", commandReply("1"));
+  FakeServerClient client(server);
+  const auto challenge = loginError(client);
+  ASSERT_TRUE(challenge);
+  ASSERT_EQ(challenge->errorCase(), Case::TwoFARequired);
+  EXPECT_EQ(challenge->backupMethod(), SingleUiEvent::METHODS_FOR_2FA_SMS);
+
+  const std::string firstToken = challenge->token();
+  const auto secondToken = client.run<std::string>([firstToken](VaultrixREST& rest) {
+    return rest.select2FAMethod(firstToken, SingleUiEvent::METHODS_FOR_2FA_SMS);
+  });
+  EXPECT_EQ(secondToken, "2fa_sms_second");
+  client.run<bool>([secondToken](VaultrixREST& rest) -> boost::asio::awaitable<bool> {
+    co_await rest.login2FAInternal(secondToken, "654321");
+    co_return true;
+  });
+  EXPECT_TRUE(client->cookieStorage->allGood);
+  EXPECT_EQ(server.requestsTo("/core/send2faotp").at(0).formValue("token"), "2fa_ga_first");
+  EXPECT_EQ(server.requestsTo("/core/2falogin").at(0).formValue("token"), "2fa_sms_second");
+  EXPECT_EQ(client->loginCounter, 2u);
+}
+
 TEST(VaultrixRESTMfaTest, ParsesConfiguredMethodsInOrder) {
   using M = SingleUiEvent;
   const std::vector<std::pair<std::string, std::vector<M::MethodsFor2FA>>> cases = {
