@@ -87,6 +87,28 @@ TEST_F(VaultrixRESTListingTest, ALockCheckIsNeverAskedOfTheServer) {
   EXPECT_EQ(server.requestsTo(listPath).at(0).formValue("checkcslock"), std::nullopt);
 }
 
+TEST_F(VaultrixRESTListingTest, ALockCheckKeepsRetryingWithinItsWindow) {
+  const auto failThreeTimes = [](FakeVaultrixServer& target) {
+    target.replySequence(listPath,
+                         {FakeReply::xml("", 503), FakeReply::xml("", 503), FakeReply::xml("", 503),
+                          FakeReply::xml("<entries><meta/></entries>")});
+  };
+  failThreeTimes(server);
+  FakeServerClient windowed(server, 2);
+  list(windowed, "/x", true);
+  EXPECT_EQ(server.requestCount(listPath), 4u);
+  EXPECT_EQ(windowed.delaySeconds(), (std::vector<std::uint64_t>{2, 2}));
+
+  FakeVaultrixServer plain;
+  failThreeTimes(plain);
+  FakeServerClient counted(plain, 2);
+  const auto error = serverErrorOf([&] { list(counted, "/x", false); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->desc(), "503 SERVICE_UNAVAILABLE");
+  EXPECT_EQ(plain.requestCount(listPath), 3u);
+  EXPECT_EQ(counted.delaySeconds(), (std::vector<std::uint64_t>{2}));
+}
+
 TEST_F(VaultrixRESTListingTest, ResultZeroFollowsTheCatalogue) {
   struct Row {
     std::string message;
