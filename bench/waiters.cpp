@@ -3,6 +3,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "Common/Utilities/ContinuationWaiters.h"
 #include "bench/BarePrimitives.h"
@@ -56,6 +59,34 @@ void BM_WakeParkedWaiters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_WakeParkedWaiters)->Arg(1000);
+
+// The same coroutines parked on a bare Asio timer and woken by cancelling it: the cost of
+// resuming and finishing a coroutine that is not the waiters' own.
+void BM_BareTimerWakesParkedCoroutines(benchmark::State& state) {
+  asio::io_context context;
+  asio::steady_timer timer(context, asio::steady_timer::time_point::max());
+  const auto count = state.range(0);
+  std::uint64_t woken = 0;
+  auto waiter = [&timer, &woken]() -> asio::awaitable<void> {
+    boost::system::error_code ignored;
+    auto token = asio::redirect_error(asio::use_awaitable, ignored);
+    co_await timer.async_wait(token);
+    ++woken;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::int64_t i = 0; i < count; ++i) asio::co_spawn(context, waiter(), asio::detached);
+    context.restart();
+    context.poll();
+    state.ResumeTiming();
+    timer.cancel();
+    context.restart();
+    context.run();
+  }
+  benchmark::DoNotOptimize(woken);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_BareTimerWakesParkedCoroutines)->Arg(1000);
 
 // A wait whose generation already moved: one lock, no suspension.
 void BM_WaitForAMovedGeneration(benchmark::State& state) {
