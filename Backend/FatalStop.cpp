@@ -1,7 +1,5 @@
 #include "Backend/FatalStop.h"
 
-#include <spdlog/spdlog.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,10 +8,10 @@ namespace vx {
 void fatalStop(const std::string& message) {
   std::fprintf(stderr, "Fatal error: %s\n", message.c_str());
   std::fflush(stderr);
-  // The log files are written asynchronously; the line that explains the stop
-  // must reach them before the process ends.
-  spdlog::shutdown();
-  std::abort();
+  // Ending through exit rather than abort lets the log writer drain its queue
+  // as the process ends, so the line that explains the stop reaches the log
+  // file; nothing else is torn down on the way.
+  std::exit(EXIT_FAILURE);
 }
 
 }  // namespace vx

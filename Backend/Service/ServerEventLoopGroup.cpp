@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vx {
 
@@ -19,14 +20,16 @@ struct Group {
 };
 
 std::mutex groupMutex;
-std::unique_ptr<Group> serverEventLoopGroup;
+// Never destroyed with the process: a running group's thread is not joined
+// when the process ends.
+Group* serverEventLoopGroup = nullptr;
 
 }  // namespace
 
 void ServerEventLoopGroup::start() {
   std::lock_guard lock(groupMutex);
-  if (!serverEventLoopGroup) {
-    serverEventLoopGroup = std::make_unique<Group>();
+  if (serverEventLoopGroup == nullptr) {
+    serverEventLoopGroup = new Group();
   }
 }
 
@@ -34,7 +37,7 @@ void ServerEventLoopGroup::shutdownGracefully() {
   std::unique_ptr<Group> group;
   {
     std::lock_guard lock(groupMutex);
-    group = std::move(serverEventLoopGroup);
+    group.reset(std::exchange(serverEventLoopGroup, nullptr));
   }
   if (!group) {
     return;
@@ -52,7 +55,7 @@ void ServerEventLoopGroup::shutdownGracefully() {
 
 std::optional<boost::asio::any_io_executor> ServerEventLoopGroup::executor() {
   std::lock_guard lock(groupMutex);
-  if (!serverEventLoopGroup) {
+  if (serverEventLoopGroup == nullptr) {
     return std::nullopt;
   }
   return serverEventLoopGroup->context.get_executor();

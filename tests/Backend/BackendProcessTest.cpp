@@ -119,6 +119,8 @@ TEST_F(BackendProcessTest, SecondInstanceOnTheSameContainerIsRefusedAndTheFirstK
             std::string::npos)
       << second.standardError();
   EXPECT_EQ(second.standardOutput().find(startupLine), std::string::npos);
+  EXPECT_TRUE(backendLogContains(
+      container, "This application is already running and listening for connections: "));
 
   EXPECT_TRUE(first->running());
   EXPECT_EQ(test::readWholeFile(container / "s.pid"), std::to_string(first->pid()));
