@@ -22,6 +22,9 @@ CurlMultiLoop& CurlMultiLoop::shared() {
 CurlMultiLoop::CurlMultiLoop() {
   ensureGlobalInit();
   multi_ = curl_multi_init();
+  // Idle keep-alive connections stay open for the next requests of their
+  // sessions instead of closing as transfers end.
+  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
   thread_ = std::thread([this] { run(); });
   thread_.detach();
 }
