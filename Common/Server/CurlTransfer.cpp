@@ -197,8 +197,11 @@ void CurlTransfer::finish(CURLcode code) {
   }
   long osErrno = 0;
   curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
-  std::string detail = readError_.empty() ? std::string(errorBuffer_) : readError_;
-  complete(HttpError::transport(platformErrorFromCurl(code, osErrno, detail), currentURL()));
+  // A source that failed aborts the transfer; that is no cancellation.
+  bool sourceFailed = !readError_.empty();
+  std::string detail = sourceFailed ? readError_ : std::string(errorBuffer_);
+  CURLcode cause = sourceFailed ? CURLE_READ_ERROR : code;
+  complete(HttpError::transport(platformErrorFromCurl(cause, osErrno, detail), currentURL()));
 }
 
 void CurlTransfer::fail(int urlErrorCode, const std::string& detail) {

@@ -235,6 +235,52 @@ TEST(VaultrixRESTTest, EverySetCookieIsKeptSentBackPersistedAndReadAfterARestart
   EXPECT_EQ(restarted.cookies(), client->cookieStorage->cookies());
 }
 
+TEST(VaultrixRESTTest, UploadStreamsOnePartAndAFailingSourceFailsTheRequest) {
+  FakeVaultrixServer server;
+  server.reply("/upload", FakeReply::xml("OK"));
+  RestClientFixture fixture(server);
+  auto client = fixture.client;
+  auto upload = [client](UploadSource source) {
+    VaultrixTargets::UploadArguments arguments{std::move(source),
+                                               "report.pdf",
+                                               "application/pdf",
+                                               "/docs",
+                                               "2026-01-02 03:04:05",
+                                               0,
+                                               true,
+                                               true,
+                                               1700000000,
+                                               false,
+                                               11};
+    return testing::runAwaitable<HttpResponse>(
+        [client, arguments]() mutable -> boost::asio::awaitable<HttpResponse> {
+          auto target = VaultrixTargets::upload(std::move(arguments));
+          co_return co_await client->send(std::move(target));
+        });
+  };
+  EXPECT_EQ(upload(UploadSource::fromBytes("hello world")).body, "OK");
+  auto recorded = server.requestsTo("/upload");
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].queryValue("path"), "/docs");
+  EXPECT_EQ(recorded[0].queryValue("iflastmodified"), "1700000000");
+  EXPECT_EQ(recorded[0].header("VAULTRIX-REQUIRE-AUTH"), "1");
+  ASSERT_EQ(recorded[0].parts.count("filedata"), 1u);
+  EXPECT_EQ(recorded[0].parts["filedata"].fileName, "report.pdf");
+  EXPECT_EQ(recorded[0].parts["filedata"].contentType, "application/pdf");
+  EXPECT_EQ(recorded[0].parts["filedata"].content, "hello world");
+
+  auto failing = UploadSource::fromReader(
+      [](char*, std::size_t) -> std::size_t { throw std::runtime_error("disk vanished"); }, 11);
+  try {
+    upload(std::move(failing));
+    FAIL();
+  } catch (const HttpError& e) {
+    ASSERT_TRUE(e.underlying().has_value());
+    EXPECT_EQ(e.underlying()->code, UrlErrorCode::requestBodyStreamExhausted);
+    EXPECT_NE(e.localizedDescription().find("disk vanished"), std::string::npos);
+  }
+}
+
 TEST(VaultrixRESTTest, ARedirectToAnotherHostCarriesNoCookies) {
   FakeVaultrixServer elsewhere;
   elsewhere.reply(kPath, kStatusXml);
