@@ -85,8 +85,17 @@ int urlErrorCodeForCurl(CURLcode code) {
   return UrlErrorCode::unknown;
 }
 
-PlatformError platformErrorFromCurl(CURLcode code, long osErrno, const std::string& detail) {
+PlatformError platformErrorFromCurl(CURLcode code, long osErrno, const std::string& detail,
+                                    long proxyConnectStatus) {
   std::string text = detail.empty() ? curl_easy_strerror(code) : detail;
+  if (proxyConnectStatus == 401 || proxyConnectStatus == 407) {
+    return PlatformError::cfNetwork(CFNetworkErrorCode::httpBadProxyCredentials,
+                                    "The proxy server refused the credentials (" + text + ")");
+  }
+  if (proxyConnectStatus >= 300) {
+    return PlatformError::cfNetwork(CFNetworkErrorCode::httpProxyConnectionFailure,
+                                    "The proxy server could not be used (" + text + ")");
+  }
   // A proxy that cannot be reached or that refuses us is the proxy's failure,
   // not the file server's.
   if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_PROXY) {

@@ -201,7 +201,10 @@ void CurlTransfer::finish(CURLcode code) {
   bool sourceFailed = !readError_.empty();
   std::string detail = sourceFailed ? readError_ : std::string(errorBuffer_);
   CURLcode cause = sourceFailed ? CURLE_READ_ERROR : code;
-  complete(HttpError::transport(platformErrorFromCurl(cause, osErrno, detail), currentURL()));
+  long proxyStatus = 0;
+  curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+  complete(HttpError::transport(platformErrorFromCurl(cause, osErrno, detail, proxyStatus),
+                                currentURL()));
 }
 
 void CurlTransfer::fail(int urlErrorCode, const std::string& detail) {

@@ -78,6 +78,11 @@ TEST(CurlErrorTableTest, SocketErrorsAndProxyFailures) {
     wrapper.underlying = error.underlying;
     EXPECT_EQ(NetworkStatusPlugin::isConnectionError(&wrapper), c.reported) << c.osErrno;
   }
+  PlatformError refused = platformErrorFromCurl(CURLE_RECV_ERROR, 0, "", 407);
+  EXPECT_EQ(refused.domain, PlatformError::Domain::cfNetwork);
+  EXPECT_EQ(refused.code, CFNetworkErrorCode::httpBadProxyCredentials);
+  EXPECT_EQ(platformErrorFromCurl(CURLE_RECV_ERROR, 0, "", 502).code,
+            CFNetworkErrorCode::httpProxyConnectionFailure);
   for (CURLcode proxy : {CURLE_COULDNT_RESOLVE_PROXY, CURLE_PROXY}) {
     PlatformError error = platformErrorFromCurl(proxy, 0, "");
     EXPECT_EQ(error.domain, PlatformError::Domain::cfNetwork);

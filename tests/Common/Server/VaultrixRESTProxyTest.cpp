@@ -37,8 +37,9 @@ TEST(VaultrixRESTProxyTest, RequestsGoThroughTheProxyAndItsCredentialsStayThere)
   EXPECT_NE(proxy.log().find("127.0.0.1"), std::string::npos);
 
   ProxyInfo wrong = ProxyInfo::make(true, "127.0.0.1", proxy.port(), "proxyuser", "nope");
-  std::string refused = systemStatusThrough(server, wrong);
-  EXPECT_NE(refused.rfind("ok", 0), 0u) << refused;
+  // Refused credentials are the proxy's failure: not retried, and no request reaches the server.
+  EXPECT_EQ(systemStatusThrough(server, wrong),
+            "HttpError transport " + std::to_string(CFNetworkErrorCode::httpBadProxyCredentials));
   EXPECT_EQ(server.requestCount(kPath), 1u);
 
   ProxyInfo disabled = ProxyInfo::make(false, "127.0.0.1", 1, "proxyuser", "proxypass");
