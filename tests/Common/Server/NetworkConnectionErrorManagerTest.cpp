@@ -70,7 +70,9 @@ TEST(NetworkConnectionErrorManagerTest, PriorityDecidesEveryTransition) {
       EXPECT_EQ(after, expected[row][column]) << row << "," << column;
       bool changed = after != kKinds[row];
       EXPECT_EQ(settings.written.size(), before + (changed ? 1 : 0)) << row << "," << column;
-      if (changed) EXPECT_EQ(settings.written.back(), std::to_string(static_cast<int>(after)));
+      if (changed) {
+        EXPECT_EQ(settings.written.back(), std::to_string(static_cast<int>(after)));
+      }
     }
   }
 }
