@@ -117,11 +117,11 @@ void CurlTransfer::setUpBody() {
   if (request_.multipart) {
     mime_ = curl_mime_init(easy_);
     curl_mimepart* part = curl_mime_addpart(mime_);
-    const MultipartPart& spec = *request_.multipart;
-    curl_mime_name(part, spec.name.c_str());
-    curl_mime_filename(part, spec.fileName.c_str());
-    if (spec.mimeType) curl_mime_type(part, spec.mimeType->c_str());
-    curl_mime_data_cb(part, static_cast<curl_off_t>(spec.source.length),
+    const MultipartPart& upload = *request_.multipart;
+    curl_mime_name(part, upload.name.c_str());
+    curl_mime_filename(part, upload.fileName.c_str());
+    if (upload.mimeType) curl_mime_type(part, upload.mimeType->c_str());
+    curl_mime_data_cb(part, static_cast<curl_off_t>(upload.source.length),
                       &CurlTransfer::onUploadRead, nullptr, nullptr, this);
     curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
     return;
