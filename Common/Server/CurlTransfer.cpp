@@ -19,11 +19,6 @@ std::string trimLine(const char* data, std::size_t length) {
   return line;
 }
 
-int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  (void)self;
-  return 0;
-}
-
 }  // namespace
 
 CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& configuration,
@@ -104,9 +99,6 @@ void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
 }
 
 void CurlTransfer::setUpBody() {
