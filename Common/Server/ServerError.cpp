@@ -300,4 +300,14 @@ std::string ServerError::plainRendering() const {
   }
 }
 
+bool ServerError::isCase(const std::exception_ptr& failure, Case c) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ServerError& error) {
+    return error.is(c);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace vx

@@ -90,6 +90,8 @@ class ServerError : public std::exception {
 
   Case errorCase() const { return case_; }
   bool is(Case c) const { return case_ == c; }
+  // Whether a captured failure is this kind of ServerError.
+  static bool isCase(const std::exception_ptr& failure, Case c);
   // The text value of the cases that carry one: desc, fileName, parentId, user;
   // `code` and `token` for the login cases.
   const std::string& desc() const { return text_; }

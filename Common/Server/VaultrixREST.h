@@ -107,6 +107,12 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
   // The shared mapping of a failed request, after logging it. `failureText`
   // prefixes the error log of what falls through to errorFromResponse.
   static std::exception_ptr mapFailure(const HttpError& error, const std::string& failureText);
+  // The steps every failure mapping starts with, after logging the request: a
+  // cancelled request stays as it came; 401 is SessionError (when `sessionCase`);
+  // a retryable status (with the server's message when `statusWithMessage`) or
+  // a lost connection is RetryableError. Null when the caller's own rule decides.
+  static std::exception_ptr mapCommonFailure(const HttpError& error, bool sessionCase = true,
+                                             bool statusWithMessage = false);
   static void logRequestError(const HttpError& error);
   // A transport failure of one of the connection kinds; never a cancelled request.
   static bool isNetworkConnectionError(const HttpError& error);

@@ -63,21 +63,30 @@ std::string VaultrixREST::errorMessage(long statusCode, const HttpResponse* resp
   return messageOnly ? *message : name + ": " + *message;
 }
 
-std::exception_ptr VaultrixREST::mapFailure(const HttpError& error,
-                                            const std::string& failureText) {
+std::exception_ptr VaultrixREST::mapCommonFailure(const HttpError& error, bool sessionCase,
+                                                  bool statusWithMessage) {
   logRequestError(error);
   if (error.isCancelled()) return std::make_exception_ptr(error);
   const auto& response = error.response();
-  if (response && response->statusCode == 401) {
+  if (sessionCase && response && response->statusCode == 401) {
     return std::make_exception_ptr(ServerError::SessionError());
   }
   if (response && isRetryableStatusCode(response->statusCode)) {
-    return std::make_exception_ptr(
-        ServerError::RetryableError(retryableStatusText(response->statusCode)));
+    std::string text = retryableStatusText(response->statusCode);
+    if (statusWithMessage) {
+      if (auto message = replyMessage(*response)) text += ": " + *message;
+    }
+    return std::make_exception_ptr(ServerError::RetryableError(text));
   }
   if (isNetworkConnectionError(error)) {
     return std::make_exception_ptr(ServerError::RetryableError(error.localizedDescription()));
   }
+  return nullptr;
+}
+
+std::exception_ptr VaultrixREST::mapFailure(const HttpError& error,
+                                            const std::string& failureText) {
+  if (auto mapped = mapCommonFailure(error)) return mapped;
   std::exception_ptr converted = errorFromResponse(error);
   try {
     std::rethrow_exception(converted);

@@ -12,27 +12,7 @@ std::string recordDescription(const ProviderFileExtraInfo& file) {
 }
 
 std::exception_ptr recordFailure(const HttpError& error, const std::string& path) {
-  VaultrixREST::logRequestError(error);
-  if (error.isCancelled()) return std::make_exception_ptr(error);
-  const auto& response = error.response();
-  if (response && response->statusCode == 401) {
-    return std::make_exception_ptr(ServerError::SessionError());
-  }
-  if (response && isRetryableStatusCode(response->statusCode)) {
-    return std::make_exception_ptr(
-        ServerError::RetryableError(retryableStatusText(response->statusCode)));
-  }
-  if (VaultrixREST::isNetworkConnectionError(error)) {
-    return std::make_exception_ptr(ServerError::RetryableError(error.localizedDescription()));
-  }
-  std::exception_ptr converted = VaultrixREST::errorFromResponse(error);
-  try {
-    std::rethrow_exception(converted);
-  } catch (const std::exception& e) {
-    logError("Failed getting record for path " + path +
-             ". Error: " + SecretRedactor::redactText(e.what()));
-  }
-  return converted;
+  return VaultrixREST::mapFailure(error, "Failed getting record for path " + path + ". Error: ");
 }
 
 ProviderFileExtraInfo recordFromReply(const std::string& body, const std::string& path) {

@@ -34,16 +34,6 @@ FileListing listingOf(const pugi::xml_document& reply, const std::string& path) 
   return listing;
 }
 
-bool failedWith(const std::exception_ptr& failure, ServerError::Case c) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ServerError& error) {
-    return error.is(c);
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 boost::asio::awaitable<FileListing> VaultrixREST::listFilesForPathInternal(std::string path,
@@ -73,11 +63,12 @@ boost::asio::awaitable<FileListing> VaultrixREST::listFilesForPath(std::string p
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failedWith(failure, ServerError::Case::SessionError)) {
+    if (ServerError::isCase(failure, ServerError::Case::SessionError)) {
       co_await reauthenticate(generation);
       co_return co_await listFilesForPathInternal(path, sort, ascending);
     }
-    if (!failedWith(failure, ServerError::Case::RetryableError)) std::rethrow_exception(failure);
+    if (!ServerError::isCase(failure, ServerError::Case::RetryableError))
+      std::rethrow_exception(failure);
     if (window) {
       const bool early = std::chrono::steady_clock::now() - start <= lockCheckWindow;
       if (early && attempt >= 1) {

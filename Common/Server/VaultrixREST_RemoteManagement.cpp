@@ -7,22 +7,7 @@ namespace {
 // The remote-management and device-access requests map a failure without the
 // server's message log: anything unmapped goes to the caller as it came.
 std::exception_ptr deviceRequestFailure(const HttpError& error, bool statusWithMessage) {
-  VaultrixREST::logRequestError(error);
-  if (error.isCancelled()) return std::make_exception_ptr(error);
-  const auto& response = error.response();
-  if (response && response->statusCode == 401) {
-    return std::make_exception_ptr(ServerError::SessionError());
-  }
-  if (response && isRetryableStatusCode(response->statusCode)) {
-    std::string text = retryableStatusText(response->statusCode);
-    const auto reply = replytext::parseBody(response->body);
-    const auto message = replytext::commandText(reply, "message");
-    if (statusWithMessage && message) text += ": " + *message;
-    return std::make_exception_ptr(ServerError::RetryableError(text));
-  }
-  if (VaultrixREST::isNetworkConnectionError(error)) {
-    return std::make_exception_ptr(ServerError::RetryableError(error.localizedDescription()));
-  }
+  if (auto mapped = VaultrixREST::mapCommonFailure(error, true, statusWithMessage)) return mapped;
   return std::make_exception_ptr(error);
 }
 
@@ -54,16 +39,6 @@ std::string requiredResult(const pugi::xml_document& reply) {
                                                : "result " + result);
 }
 
-bool isFailureOf(const std::exception_ptr& failure, ServerError::Case c) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ServerError& error) {
-    return error.is(c);
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 boost::asio::awaitable<std::vector<RMCCommand>> VaultrixREST::getRMCCommandsInternal() {
@@ -83,11 +58,12 @@ boost::asio::awaitable<std::vector<RMCCommand>> VaultrixREST::getRMCCommands() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (isFailureOf(failure, ServerError::Case::SessionError)) {
+    if (ServerError::isCase(failure, ServerError::Case::SessionError)) {
       co_await reauthenticate(generation);
       co_return co_await getRMCCommandsInternal();
     }
-    if (!isFailureOf(failure, ServerError::Case::RetryableError)) std::rethrow_exception(failure);
+    if (!ServerError::isCase(failure, ServerError::Case::RetryableError))
+      std::rethrow_exception(failure);
     co_await backOff(attempt);
     if (attempt + 1 == retries) co_return co_await getRMCCommandsInternal();
   }

@@ -73,18 +73,9 @@ std::vector<SingleUiEvent::MethodsFor2FA> VaultrixREST::parseMfaConfigured(
 
 std::exception_ptr VaultrixREST::mapFailureWithoutSession(const HttpError& error,
                                                           const std::string& failureText) {
-  logRequestError(error);
-  if (error.isCancelled()) return std::make_exception_ptr(error);
-  const auto& response = error.response();
-  if (response && isRetryableStatusCode(response->statusCode)) {
-    return std::make_exception_ptr(
-        ServerError::RetryableError(retryableStatusText(response->statusCode)));
-  }
-  if (!isNetworkConnectionError(error)) {
-    logError(failureText + SecretRedactor::redactText(error.localizedDescription()));
-    return errorFromResponse(error);
-  }
-  return std::make_exception_ptr(ServerError::RetryableError(error.localizedDescription()));
+  if (auto mapped = mapCommonFailure(error, false)) return mapped;
+  logError(failureText + SecretRedactor::redactText(error.localizedDescription()));
+  return errorFromResponse(error);
 }
 
 boost::asio::awaitable<VaultrixREST::XmlDocument> VaultrixREST::send2FAOTPInternal(
