@@ -1,18 +1,19 @@
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <optional>
-#include <string>
+#include <unordered_map>
 
 #include "Common/Server/VXSystemStatus.h"
+#include "rpc/MessageEquality.h"
 #include "stelvo_domains.pb.h"
 
 namespace vx {
 
 // The server status last fetched per domain, and the last one fetched for any
-// domain. Keyed by the whole Domain value: a lookup with a Domain that differs
-// in any field (state included) or in its unknown fields finds nothing.
+// domain. Keyed by the whole Domain value under the schema's value equality: a
+// lookup with a Domain that differs in any field (state included) or in its
+// unknown fields finds nothing.
 class SystemStatusHolder {
  public:
   static SystemStatusHolder& shared();
@@ -25,7 +26,7 @@ class SystemStatusHolder {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, VXSystemStatus> systemStatus_;
+  std::unordered_map<Domain, VXSystemStatus, MessageHash, MessageEqual> systemStatus_;
   std::optional<VXSystemStatus> lastSystemStatus_;
 };
 

@@ -33,6 +33,18 @@ TEST(SystemStatusHolderTest, OnlyAnEqualDomainValueFindsTheStatus) {
   EXPECT_FALSE(holder.systemStatus(withUnknownField).has_value());
 }
 
+TEST(SystemStatusHolderTest, ANegativeZeroCreationTimeIsTheSameDomainAsAnAbsentOne) {
+  SystemStatusHolder holder;
+  VXSystemStatus status;
+  status.displayName = "found";
+  Domain absent = mountedDomain();
+  absent.clear_created();
+  holder.setSystemStatus(absent, status);
+  Domain negativeZero = mountedDomain();
+  negativeZero.set_created(-0.0);
+  EXPECT_EQ(holder.systemStatus(negativeZero), status);
+}
+
 TEST(SystemStatusHolderTest, LastStatusFollowsTheLatestDomain) {
   SystemStatusHolder holder;
   EXPECT_FALSE(holder.lastSystemStatus().has_value());
