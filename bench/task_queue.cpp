@@ -43,6 +43,47 @@ void BM_UncontendedSlot(benchmark::State& state) {
 }
 BENCHMARK(BM_UncontendedSlot)->Arg(1000);
 
+// The path every queued call takes: run() around an operation that finishes at once,
+// beside awaiting the same operation without the queue.
+asio::awaitable<void> finishAtOnce() {
+  co_return;
+}
+
+void BM_UncontendedRun(benchmark::State& state) {
+  asio::io_context context;
+  vx::LimitedTaskQueue queue(3);
+  const auto rounds = state.range(0);
+  auto loop = [&queue, rounds]() -> asio::awaitable<void> {
+    for (std::int64_t i = 0; i < rounds; ++i) {
+      co_await queue.run(finishAtOnce);
+    }
+  };
+  for (auto _ : state) {
+    asio::co_spawn(context, loop(), asio::detached);
+    context.restart();
+    context.run();
+  }
+  state.SetItemsProcessed(state.iterations() * rounds);
+}
+BENCHMARK(BM_UncontendedRun)->Arg(1000);
+
+void BM_BareAwaitedOperation(benchmark::State& state) {
+  asio::io_context context;
+  const auto rounds = state.range(0);
+  auto loop = [rounds]() -> asio::awaitable<void> {
+    for (std::int64_t i = 0; i < rounds; ++i) {
+      co_await finishAtOnce();
+    }
+  };
+  for (auto _ : state) {
+    asio::co_spawn(context, loop(), asio::detached);
+    context.restart();
+    context.run();
+  }
+  state.SetItemsProcessed(state.iterations() * rounds);
+}
+BENCHMARK(BM_BareAwaitedOperation)->Arg(1000);
+
 // Two coroutines share one slot: each release hands the slot to the other, which is
 // resumed through a post. Every round is one hand-over plus the holder's yield.
 void BM_ContendedSlotHandOver(benchmark::State& state) {

@@ -14,13 +14,18 @@ LimitedTaskQueue::LimitedTaskQueue(std::int64_t queueLimit)
     : queueLimit_(std::max<std::int64_t>(queueLimit, 1)) {}
 
 asio::awaitable<void> LimitedTaskQueue::addToQueue() {
-  {
-    std::lock_guard guard(lock_);
-    if (runningTasks_ < queueLimit_) {
-      ++runningTasks_;
-      co_return;
-    }
-  }
+  if (tryTakeFreeSlot()) co_return;
+  co_await waitForSlot();
+}
+
+bool LimitedTaskQueue::tryTakeFreeSlot() {
+  std::lock_guard guard(lock_);
+  if (runningTasks_ >= queueLimit_) return false;
+  ++runningTasks_;
+  return true;
+}
+
+asio::awaitable<void> LimitedTaskQueue::waitForSlot() {
   auto initiation = [this](auto handler) {
     boost::asio::any_io_executor executor = asio::get_associated_executor(handler);
     enqueue(Waiting{std::move(executor), Handler(std::move(handler))});

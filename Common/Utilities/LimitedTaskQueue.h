@@ -43,7 +43,8 @@ class LimitedTaskQueue {
   auto run(Op op)
       -> boost::asio::awaitable<typename detail::AwaitableValue<std::invoke_result_t<Op&>>::type> {
     using Result = typename detail::AwaitableValue<std::invoke_result_t<Op&>>::type;
-    co_await addToQueue();
+    // A free slot is taken without suspending: most calls find one.
+    if (!tryTakeFreeSlot()) co_await waitForSlot();
     std::exception_ptr failure;
     if constexpr (std::is_void_v<Result>) {
       try {
@@ -80,6 +81,9 @@ class LimitedTaskQueue {
     Handler handler;
   };
 
+  bool tryTakeFreeSlot();
+  // Suspends until release() hands this caller a slot (or one is free by then).
+  boost::asio::awaitable<void> waitForSlot();
   void enqueue(Waiting waiting);
   static void resume(Waiting waiting);
 
