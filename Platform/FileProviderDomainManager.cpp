@@ -62,9 +62,14 @@ void FileProviderDomainManager::load() {
   }
 }
 
-void FileProviderDomainManager::persist() const {
+void FileProviderDomainManager::commit(std::vector<FileProviderDomain> domains) {
+  persist(domains);
+  domains_ = std::move(domains);
+}
+
+void FileProviderDomainManager::persist(const std::vector<FileProviderDomain>& domains) const {
   nlohmann::json json = nlohmann::json::array();
-  for (const auto& domain : domains_) {
+  for (const auto& domain : domains) {
     json.push_back({{"identifier", domain.identifier},
                     {"displayName", domain.displayName},
                     {"connected", domain.connected},
@@ -89,9 +94,14 @@ void FileProviderDomainManager::persist() const {
 }
 
 std::vector<FileProviderDomain>::iterator FileProviderDomainManager::find(
-    const std::string& identifier) {
-  return std::find_if(domains_.begin(), domains_.end(),
+    std::vector<FileProviderDomain>& in, const std::string& identifier) {
+  return std::find_if(in.begin(), in.end(),
                       [&](const FileProviderDomain& d) { return d.identifier == identifier; });
+}
+
+std::vector<FileProviderDomain>::iterator FileProviderDomainManager::find(
+    const std::string& identifier) {
+  return find(domains_, identifier);
 }
 
 std::vector<FileProviderDomain> FileProviderDomainManager::getDomains() {
@@ -107,46 +117,50 @@ std::vector<FileProviderDomain> FileProviderDomainManager::getDomains() {
 
 void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
   std::lock_guard lock(mutex_);
-  if (auto existing = find(domain.identifier); existing != domains_.end()) {
+  auto next = domains_;
+  if (auto existing = find(next, domain.identifier); existing != next.end()) {
     *existing = domain;
   } else {
-    domains_.push_back(domain);
+    next.push_back(domain);
   }
-  persist();
+  commit(std::move(next));
 }
 
 void FileProviderDomainManager::removeDomain(const std::string& identifier) {
   std::lock_guard lock(mutex_);
-  const auto existing = find(identifier);
-  if (existing == domains_.end()) {
+  auto next = domains_;
+  const auto existing = find(next, identifier);
+  if (existing == next.end()) {
     throw noSuchDomain(identifier);
   }
-  domains_.erase(existing);
+  next.erase(existing);
+  commit(std::move(next));
   resolvedErrors_.erase(identifier);
-  persist();
 }
 
 void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
   std::lock_guard lock(mutex_);
-  const auto existing = find(identifier);
-  if (existing == domains_.end()) {
+  auto next = domains_;
+  const auto existing = find(next, identifier);
+  if (existing == next.end()) {
     throw noSuchDomain(identifier);
   }
   existing->connected = true;
   existing->disconnectReason.clear();
-  persist();
+  commit(std::move(next));
 }
 
 void FileProviderDomainManager::disconnectDomain(const std::string& identifier,
                                                  const std::string& reason) {
   std::lock_guard lock(mutex_);
-  const auto existing = find(identifier);
-  if (existing == domains_.end()) {
+  auto next = domains_;
+  const auto existing = find(next, identifier);
+  if (existing == next.end()) {
     throw noSuchDomain(identifier);
   }
   existing->connected = false;
   existing->disconnectReason = reason;
-  persist();
+  commit(std::move(next));
 }
 
 std::optional<FileProviderManager> FileProviderDomainManager::manager(

@@ -52,7 +52,12 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
  private:
   explicit FileProviderDomainManager(std::filesystem::path registryFile);
   void load();
-  void persist() const;
+  // Writes the changed list and only then makes it current, so a change that
+  // cannot be stored fails without taking effect.
+  void commit(std::vector<FileProviderDomain> domains);
+  void persist(const std::vector<FileProviderDomain>& domains) const;
+  static std::vector<FileProviderDomain>::iterator find(std::vector<FileProviderDomain>& in,
+                                                        const std::string& identifier);
   std::vector<FileProviderDomain>::iterator find(const std::string& identifier);
 
   const std::filesystem::path registryFile_;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include "Platform/FileProviderDomainManager.h"
 
 namespace vx::platform {
@@ -68,6 +73,42 @@ TEST_F(FileProviderDomainManagerTest, ManagerReportsRootAndRecordsResolvedErrors
   manager->signalErrorResolved(FileProviderError::notAuthenticated);
   manager->signalErrorResolved(FileProviderError::serverUnreachable);
   EXPECT_EQ(registry->resolvedErrors("app#3"), (std::vector<int>{-1000, -1004}));
+}
+
+TEST_F(FileProviderDomainManagerTest, ChangeThatCannotBeStoredFailsWithoutTakingEffect) {
+  auto registry = FileProviderDomainManager::open(file_);
+  registry->addDomain({"app#0", "ann@vx.example"});
+  registry->addDomain({"app#1", "bob@vx.example"});
+  registry->disconnectDomain("app#1", "Exiting");
+  const auto before = registry->getDomains();
+  // Without its folder the registry file cannot be written.
+  std::filesystem::remove_all(root_);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"add",
+       [&] {
+         registry->addDomain({"app#2", "cy@vx.example"});
+       }},
+      {"replace",
+       [&] {
+         registry->addDomain({"app#0", "renamed"});
+       }},
+      {"remove",
+       [&] {
+         registry->removeDomain("app#0");
+       }},
+      {"reconnect",
+       [&] {
+         registry->reconnectDomain("app#1");
+       }},
+      {"disconnect",
+       [&] {
+         registry->disconnectDomain("app#0", "x");
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    EXPECT_THROW(change(), std::system_error) << name;
+    EXPECT_EQ(registry->getDomains(), before) << name;
+  }
 }
 
 TEST_F(FileProviderDomainManagerTest, ScriptedFailuresAnswerTheNextListRequests) {
