@@ -1,6 +1,8 @@
 #include "Platform/FileProviderDomainManager.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,60 @@ std::string folderName(const std::string& identifier) {
   return name == "." || name == ".." || name.empty() ? "_" + name : name;
 }
 
+std::vector<FileProviderDomain> readRegistry(const std::filesystem::path& file) {
+  std::vector<FileProviderDomain> domains;
+  std::ifstream in(file);
+  if (!in) {
+    return domains;
+  }
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  if (!json.is_array()) {
+    // An unreadable registry reads as empty; it is rewritten at the next change.
+    return domains;
+  }
+  for (const auto& entry : json) {
+    if (!entry.is_object() || !entry.contains("identifier") || !entry["identifier"].is_string()) {
+      continue;
+    }
+    FileProviderDomain domain;
+    domain.identifier = entry["identifier"].get<std::string>();
+    domain.displayName = entry.value("displayName", std::string());
+    domain.connected = entry.value("connected", true);
+    domain.disconnectReason = entry.value("disconnectReason", std::string());
+    domains.push_back(std::move(domain));
+  }
+  return domains;
+}
+
+// Test-mode backends share one container and so one registry file, as the
+// framework's domain list is shared by every process of the application: each
+// process reads and changes the file under this lock, shared for a read and
+// exclusive for a change. Without the lock file (no folder) the file cannot be
+// there either, and the operation goes on without it.
+class RegistryFileLock {
+ public:
+  RegistryFileLock(const std::filesystem::path& registryFile, bool exclusive) {
+    auto lockFile = registryFile;
+    lockFile += ".lock";
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      return;
+    }
+    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    }
+  }
+  ~RegistryFileLock() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  RegistryFileLock(const RegistryFileLock&) = delete;
+  RegistryFileLock& operator=(const RegistryFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::shared_ptr<FileProviderDomainManager> FileProviderDomainManager::open(
@@ -40,31 +96,32 @@ FileProviderDomainManager::FileProviderDomainManager(std::filesystem::path regis
     : registryFile_(std::move(registryFile)) {}
 
 void FileProviderDomainManager::load() {
-  std::ifstream in(registryFile_);
-  if (!in) {
+  RegistryFileLock fileLock(registryFile_, false);
+  refresh();
+}
+
+std::optional<FileProviderDomainManager::FileStamp> FileProviderDomainManager::currentStamp()
+    const {
+  struct stat info {};
+  if (::stat(registryFile_.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return FileStamp{info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+void FileProviderDomainManager::refresh() {
+  const auto stamp = currentStamp();
+  if (stamp == seen_) {
     return;
   }
-  const auto json = nlohmann::json::parse(in, nullptr, false);
-  if (!json.is_array()) {
-    // An unreadable registry starts empty; it is rewritten at the next change.
-    return;
-  }
-  for (const auto& entry : json) {
-    if (!entry.is_object() || !entry.contains("identifier") || !entry["identifier"].is_string()) {
-      continue;
-    }
-    FileProviderDomain domain;
-    domain.identifier = entry["identifier"].get<std::string>();
-    domain.displayName = entry.value("displayName", std::string());
-    domain.connected = entry.value("connected", true);
-    domain.disconnectReason = entry.value("disconnectReason", std::string());
-    domains_.push_back(std::move(domain));
-  }
+  domains_ = stamp ? readRegistry(registryFile_) : std::vector<FileProviderDomain>();
+  seen_ = stamp;
 }
 
 void FileProviderDomainManager::commit(std::vector<FileProviderDomain> domains) {
   persist(domains);
   domains_ = std::move(domains);
+  seen_ = currentStamp();
 }
 
 void FileProviderDomainManager::persist(const std::vector<FileProviderDomain>& domains) const {
@@ -112,11 +169,15 @@ std::vector<FileProviderDomain> FileProviderDomainManager::getDomains() {
     failures_.pop_front();
     throw failure;
   }
+  RegistryFileLock fileLock(registryFile_, false);
+  refresh();
   return domains_;
 }
 
 void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, true);
+  refresh();
   auto next = domains_;
   if (auto existing = find(next, domain.identifier); existing != next.end()) {
     *existing = domain;
@@ -128,6 +189,8 @@ void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
 
 void FileProviderDomainManager::removeDomain(const std::string& identifier) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, true);
+  refresh();
   auto next = domains_;
   const auto existing = find(next, identifier);
   if (existing == next.end()) {
@@ -140,6 +203,8 @@ void FileProviderDomainManager::removeDomain(const std::string& identifier) {
 
 void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, true);
+  refresh();
   auto next = domains_;
   const auto existing = find(next, identifier);
   if (existing == next.end()) {
@@ -153,6 +218,8 @@ void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
 void FileProviderDomainManager::disconnectDomain(const std::string& identifier,
                                                  const std::string& reason) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, true);
+  refresh();
   auto next = domains_;
   const auto existing = find(next, identifier);
   if (existing == next.end()) {
@@ -166,6 +233,8 @@ void FileProviderDomainManager::disconnectDomain(const std::string& identifier,
 std::optional<FileProviderManager> FileProviderDomainManager::manager(
     const std::string& identifier) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, false);
+  refresh();
   if (find(identifier) == domains_.end()) {
     return std::nullopt;
   }
@@ -174,6 +243,8 @@ std::optional<FileProviderManager> FileProviderDomainManager::manager(
 
 std::filesystem::path FileProviderDomainManager::userVisibleRootURL(const std::string& identifier) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, false);
+  refresh();
   if (find(identifier) == domains_.end()) {
     throw noSuchDomain(identifier);
   }
@@ -182,6 +253,8 @@ std::filesystem::path FileProviderDomainManager::userVisibleRootURL(const std::s
 
 void FileProviderDomainManager::signalErrorResolved(const std::string& identifier, int errorCode) {
   std::lock_guard lock(mutex_);
+  RegistryFileLock fileLock(registryFile_, false);
+  refresh();
   if (find(identifier) == domains_.end()) {
     throw noSuchDomain(identifier);
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -17,7 +19,8 @@
 namespace vx::platform {
 
 // The File Provider domains of the application, kept in a file of the
-// container so that they outlive the process as the framework's do. Every
+// container so that they outlive the process as the framework's do, and shared
+// with the other processes of the same container as the framework's are. Every
 // operation is bookkeeping that tests can observe; faults can be scripted.
 // Thread-safe.
 class FileProviderDomainManager : public std::enable_shared_from_this<FileProviderDomainManager> {
@@ -51,7 +54,20 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
 
  private:
   explicit FileProviderDomainManager(std::filesystem::path registryFile);
+  // The stamp of the registry file as last read or written: another process
+  // that changed the file changed it too.
+  struct FileStamp {
+    ino_t inode;
+    off_t size;
+    time_t modifiedSeconds;
+    long modifiedNanoseconds;
+    bool operator==(const FileStamp&) const = default;
+  };
+
   void load();
+  // Reads the registry file again when it changed since it was last seen.
+  void refresh();
+  std::optional<FileStamp> currentStamp() const;
   // Writes the changed list and only then makes it current, so a change that
   // cannot be stored fails without taking effect.
   void commit(std::vector<FileProviderDomain> domains);
@@ -63,6 +79,7 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   const std::filesystem::path registryFile_;
   mutable std::mutex mutex_;
   std::vector<FileProviderDomain> domains_;
+  std::optional<FileStamp> seen_;
   std::map<std::string, std::vector<int>> resolvedErrors_;
   std::deque<FileProviderError> failures_;
   std::uint64_t domainListRequests_ = 0;

@@ -81,8 +81,10 @@ TEST_F(FileProviderDomainManagerTest, ChangeThatCannotBeStoredFailsWithoutTaking
   registry->addDomain({"app#1", "bob@vx.example"});
   registry->disconnectDomain("app#1", "Exiting");
   const auto before = registry->getDomains();
-  // Without its folder the registry file cannot be written.
-  std::filesystem::remove_all(root_);
+  // A folder in the place of the file that a change is written to first.
+  auto partial = file_;
+  partial += ".new";
+  std::filesystem::create_directory(partial);
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"add",
        [&] {
@@ -109,6 +111,22 @@ TEST_F(FileProviderDomainManagerTest, ChangeThatCannotBeStoredFailsWithoutTaking
     EXPECT_THROW(change(), std::system_error) << name;
     EXPECT_EQ(registry->getDomains(), before) << name;
   }
+}
+
+TEST_F(FileProviderDomainManagerTest, ProcessesOnOneContainerShareTheDomainList) {
+  // Two registries on one file stand for two backends on one container.
+  auto first = FileProviderDomainManager::open(file_);
+  auto second = FileProviderDomainManager::open(file_);
+  first->addDomain({"app#0-0", "ann@vx.example"});
+  second->addDomain({"app#1-0", "bob@vx.example"});
+  first->disconnectDomain("app#1-0", "Exiting");
+  EXPECT_TRUE(second->manager("app#0-0").has_value());
+  const auto seenBySecond = second->getDomains();
+  ASSERT_EQ(seenBySecond.size(), 2u);
+  EXPECT_FALSE(seenBySecond[1].connected);
+  second->removeDomain("app#0-0");
+  EXPECT_EQ(first->getDomains(), second->getDomains());
+  EXPECT_EQ(FileProviderDomainManager::open(file_)->getDomains(), first->getDomains());
 }
 
 TEST_F(FileProviderDomainManagerTest, ScriptedFailuresAnswerTheNextListRequests) {
