@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <set>
 #include <string>
 
 #include "tests/rpc/SchemaPool.h"
@@ -10,7 +9,6 @@
 namespace {
 
 using google::protobuf::Descriptor;
-using google::protobuf::FileDescriptor;
 
 std::string lowerCamel(const std::string& name) {
   std::string out;
@@ -26,37 +24,14 @@ std::string lowerCamel(const std::string& name) {
   return out;
 }
 
-void collectFiles(const FileDescriptor* file, std::set<const FileDescriptor*>& files) {
-  if (!files.insert(file).second) return;
-  for (int i = 0; i < file->dependency_count(); ++i) collectFiles(file->dependency(i), files);
-}
-
-void forEachMessage(const Descriptor* message, const auto& visit) {
-  visit(message);
-  for (int i = 0; i < message->nested_type_count(); ++i)
-    forEachMessage(message->nested_type(i), visit);
-}
-
 TEST(JsonNamesTest, OnlyTheTwentyThreeUnderscoreNamesChangeTheirJsonName) {
-  std::set<const FileDescriptor*> files;
-  for (const char* root :
-       {"stelvo.proto", "stelvo_mac.proto", "rpc_provider.proto", "item_identity.proto"}) {
-    const FileDescriptor* file = vx::test::findFile(root);
-    ASSERT_NE(file, nullptr) << root;
-    collectFiles(file, files);
-  }
-
   int underscored = 0;
-  for (const FileDescriptor* file : files) {
-    for (int m = 0; m < file->message_type_count(); ++m) {
-      forEachMessage(file->message_type(m), [&](const Descriptor* message) {
-        for (int f = 0; f < message->field_count(); ++f) {
-          const auto* field = message->field(f);
-          SCOPED_TRACE(field->full_name());
-          if (field->name().find('_') != std::string::npos) ++underscored;
-          EXPECT_EQ(field->json_name(), lowerCamel(field->name()));
-        }
-      });
+  for (const Descriptor* message : vx::test::schemaMessages()) {
+    for (int f = 0; f < message->field_count(); ++f) {
+      const auto* field = message->field(f);
+      SCOPED_TRACE(field->full_name());
+      if (field->name().find('_') != std::string::npos) ++underscored;
+      EXPECT_EQ(field->json_name(), lowerCamel(field->name()));
     }
   }
   EXPECT_EQ(underscored, 23);
