@@ -89,7 +89,13 @@ std::string MemoryCookieStorage::jsonString() const {
     list.push_back(std::move(pairs));
   }
   nlohmann::json root = nlohmann::json::array({storedCookies.cookieGeneration, std::move(list)});
-  return root.dump();
+  try {
+    return root.dump();
+  } catch (const nlohmann::json::type_error& e) {
+    // A server may set a cookie whose bytes are no UTF-8; the stored value must be text.
+    if (e.id == 316) throw CustomError("Error encoding JSON as UTF-8 String");
+    throw;
+  }
 }
 
 void MemoryCookieStorage::load(const std::string& jsonString) {

@@ -87,6 +87,18 @@ TEST(MemoryCookieStorageTest, PersistedFormRoundTrips) {
   EXPECT_EQ(restored.cookies(), jar.cookies());
 }
 
+TEST(MemoryCookieStorageTest, ACookieThatIsNoUtf8CannotBePersisted) {
+  MemoryCookieStorage jar;
+  jar.setCookie(cookie("sid", "caf\xe9", "h"));
+  try {
+    jar.jsonString();
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Error encoding JSON as UTF-8 String");
+  }
+  EXPECT_EQ(jar.cookieCount(), 1u);
+}
+
 TEST(MemoryCookieStorageTest, BadStoredValuesFailAndLeaveTheJarAsItWas) {
   const char* cases[] = {
       "not json",
