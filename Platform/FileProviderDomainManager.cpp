@@ -96,6 +96,10 @@ FileProviderDomainManager::FileProviderDomainManager(std::filesystem::path regis
     : registryFile_(std::move(registryFile)) {}
 
 void FileProviderDomainManager::load() {
+  refreshShared();
+}
+
+void FileProviderDomainManager::refreshShared() {
   RegistryFileLock fileLock(registryFile_, false);
   refresh();
 }
@@ -169,72 +173,71 @@ std::vector<FileProviderDomain> FileProviderDomainManager::getDomains() {
     failures_.pop_front();
     throw failure;
   }
-  RegistryFileLock fileLock(registryFile_, false);
-  refresh();
+  refreshShared();
   return domains_;
+}
+
+template <class Change>
+void FileProviderDomainManager::change(Change changeList) {
+  RegistryFileLock fileLock(registryFile_, true);
+  refresh();
+  auto next = domains_;
+  changeList(next);
+  commit(std::move(next));
+}
+
+FileProviderDomain& FileProviderDomainManager::existing(std::vector<FileProviderDomain>& in,
+                                                        const std::string& identifier) {
+  const auto found = find(in, identifier);
+  if (found == in.end()) {
+    throw noSuchDomain(identifier);
+  }
+  return *found;
 }
 
 void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, true);
-  refresh();
-  auto next = domains_;
-  if (auto existing = find(next, domain.identifier); existing != next.end()) {
-    *existing = domain;
-  } else {
-    next.push_back(domain);
-  }
-  commit(std::move(next));
+  change([&](std::vector<FileProviderDomain>& next) {
+    if (auto found = find(next, domain.identifier); found != next.end()) {
+      *found = domain;
+    } else {
+      next.push_back(domain);
+    }
+  });
 }
 
 void FileProviderDomainManager::removeDomain(const std::string& identifier) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, true);
-  refresh();
-  auto next = domains_;
-  const auto existing = find(next, identifier);
-  if (existing == next.end()) {
-    throw noSuchDomain(identifier);
-  }
-  next.erase(existing);
-  commit(std::move(next));
+  change([&](std::vector<FileProviderDomain>& next) {
+    existing(next, identifier);
+    next.erase(find(next, identifier));
+  });
   resolvedErrors_.erase(identifier);
 }
 
 void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, true);
-  refresh();
-  auto next = domains_;
-  const auto existing = find(next, identifier);
-  if (existing == next.end()) {
-    throw noSuchDomain(identifier);
-  }
-  existing->connected = true;
-  existing->disconnectReason.clear();
-  commit(std::move(next));
+  change([&](std::vector<FileProviderDomain>& next) {
+    auto& domain = existing(next, identifier);
+    domain.connected = true;
+    domain.disconnectReason.clear();
+  });
 }
 
 void FileProviderDomainManager::disconnectDomain(const std::string& identifier,
                                                  const std::string& reason) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, true);
-  refresh();
-  auto next = domains_;
-  const auto existing = find(next, identifier);
-  if (existing == next.end()) {
-    throw noSuchDomain(identifier);
-  }
-  existing->connected = false;
-  existing->disconnectReason = reason;
-  commit(std::move(next));
+  change([&](std::vector<FileProviderDomain>& next) {
+    auto& domain = existing(next, identifier);
+    domain.connected = false;
+    domain.disconnectReason = reason;
+  });
 }
 
 std::optional<FileProviderManager> FileProviderDomainManager::manager(
     const std::string& identifier) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, false);
-  refresh();
+  refreshShared();
   if (find(identifier) == domains_.end()) {
     return std::nullopt;
   }
@@ -243,8 +246,7 @@ std::optional<FileProviderManager> FileProviderDomainManager::manager(
 
 std::filesystem::path FileProviderDomainManager::userVisibleRootURL(const std::string& identifier) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, false);
-  refresh();
+  refreshShared();
   if (find(identifier) == domains_.end()) {
     throw noSuchDomain(identifier);
   }
@@ -253,8 +255,7 @@ std::filesystem::path FileProviderDomainManager::userVisibleRootURL(const std::s
 
 void FileProviderDomainManager::signalErrorResolved(const std::string& identifier, int errorCode) {
   std::lock_guard lock(mutex_);
-  RegistryFileLock fileLock(registryFile_, false);
-  refresh();
+  refreshShared();
   if (find(identifier) == domains_.end()) {
     throw noSuchDomain(identifier);
   }

@@ -65,8 +65,17 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   };
 
   void load();
-  // Reads the registry file again when it changed since it was last seen.
+  // Reads the registry file again when it changed since it was last seen;
+  // refreshShared() takes the file lock for a read first.
   void refresh();
+  void refreshShared();
+  // Applies `changeList` to the current list under the exclusive file lock
+  // and commits the result.
+  template <class Change>
+  void change(Change changeList);
+  // The domain of the identifier in `in`; FileProviderError noSuchItem without one.
+  static FileProviderDomain& existing(std::vector<FileProviderDomain>& in,
+                                      const std::string& identifier);
   std::optional<FileStamp> currentStamp() const;
   // Writes the changed list and only then makes it current, so a change that
   // cannot be stored fails without taking effect.
