@@ -2,6 +2,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "Common/Server/CancelHolder.h"
 #include "Common/Server/MimeType.h"
 #include "Common/Server/RetryableStatusTable.h"
 #include "Common/Server/SecretRedactor.h"
@@ -31,11 +32,6 @@ std::string sanitizedFileName(const std::string& name) {
 
 // The request is cancelled through the progress object, whose handler holds
 // this weakly: once the request is done nothing is left to cancel.
-struct CancelHolder {
-  std::mutex mutex;
-  std::shared_ptr<RequestHandle> cancelToken;
-};
-
 // A file that ended early or could not be read fails the chunk, whatever the
 // server answered: a shortened file never counts as uploaded.
 std::exception_ptr streamFailure(FileInputStream& stream, const std::string& name) {
@@ -162,22 +158,10 @@ void startChunk(const VaultrixREST& client, std::shared_ptr<FileInputStream> str
   };
   VaultrixTargets target = VaultrixTargets::upload(std::move(arguments));
   auto handle = client.provider()->request(std::move(target), std::move(completion));
-  {
-    std::lock_guard guard(holder->mutex);
-    holder->cancelToken = handle;
-  }
+  holder->setCancelToken(handle);
   if (!progress) return;
   std::weak_ptr<CancelHolder> weakHolder = holder;
-  progress->setCancellationHandler([weakHolder] {
-    auto held = weakHolder.lock();
-    if (!held) return;
-    std::shared_ptr<RequestHandle> token;
-    {
-      std::lock_guard guard(held->mutex);
-      token = held->cancelToken;
-    }
-    if (token) token->cancel();
-  });
+  progress->setCancellationHandler([weakHolder] { CancelHolder::cancel(weakHolder); });
 }
 
 struct Attempted {};

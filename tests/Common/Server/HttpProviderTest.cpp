@@ -86,7 +86,7 @@ TEST(HttpProviderTest, CancelHolderCancelsOnlyWhileItLives) {
   CancelHolder::cancel(gone);  // nothing to cancel, nothing happens
   auto empty = std::make_shared<CancelHolder>();
   CancelHolder::cancel(empty);
-  EXPECT_EQ(empty->cancelToken, nullptr);
+  EXPECT_EQ(empty->cancelToken(), nullptr);
 }
 
 TEST(HttpProviderTest, ServerDatesUseTheCalendarYear) {
