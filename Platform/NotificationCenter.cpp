@@ -5,8 +5,9 @@
 namespace vx::platform {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Kept for the life of the process, like the other process-wide holders.
+  static auto* center = new NotificationCenter();
+  return *center;
 }
 
 std::uint64_t NotificationCenter::addObserver(const std::string& name, Observer observer) {

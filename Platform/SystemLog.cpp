@@ -43,14 +43,16 @@ class Syslog final : public SystemLog {
   spdlog::sinks::syslog_sink_mt sink_;
 };
 
+// Kept for the life of the process: a thread may still log while exit() runs
+// the static destructors.
 std::mutex& installedMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex();
+  return *mutex;
 }
 
 std::shared_ptr<SystemLog>& installed() {
-  static std::shared_ptr<SystemLog> log;
-  return log;
+  static auto* log = new std::shared_ptr<SystemLog>();
+  return *log;
 }
 
 }  // namespace
