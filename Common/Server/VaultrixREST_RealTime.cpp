@@ -4,7 +4,8 @@ namespace vx {
 
 boost::asio::awaitable<WebSocketInfo> VaultrixREST::getRTMConnectInternal() {
   VaultrixTargets target = VaultrixTargets::rtmConnect();
-  const XmlDocument reply = co_await requestXml(std::move(target), "Failed getting rtmconnect: ");
+  std::string failureText = "Failed getting rtmconnect: ";
+  const XmlDocument reply = co_await requestXml(std::move(target), std::move(failureText));
   auto info = WebSocketInfo::fromReply(*reply);
   if (!info) {
     throw ServerError::OtherError("Failed getting connection details for websocket. Invalid XML: " +
@@ -30,7 +31,8 @@ boost::asio::awaitable<WebSocketInfo> VaultrixREST::getRTMConnect() {
 boost::asio::awaitable<void> VaultrixREST::getRTMPingInternal(std::string clientTokenId,
                                                               std::string pingId) {
   VaultrixTargets target = VaultrixTargets::rtmPing(clientTokenId, pingId);
-  const XmlDocument reply = co_await requestXml(std::move(target), "Failed getting rtmping: ");
+  std::string failureText = "Failed getting rtmping: ";
+  const XmlDocument reply = co_await requestXml(std::move(target), std::move(failureText));
   const auto command = reply->child("commands").child("command");
   if (!command) {
     throw ServerError::OtherError("Failed getting rtmping. Invalid XML: " +

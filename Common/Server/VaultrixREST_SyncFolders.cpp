@@ -5,8 +5,8 @@ namespace vx {
 boost::asio::awaitable<SyncFolderList> VaultrixREST::getSyncFolderListInternal(
     std::vector<std::string> paths) {
   VaultrixTargets target = VaultrixTargets::getSyncFolderList(paths);
-  const XmlDocument reply =
-      co_await requestXml(std::move(target), "Failed getting syncable folder list: ");
+  std::string failureText = "Failed getting syncable folder list: ";
+  const XmlDocument reply = co_await requestXml(std::move(target), std::move(failureText));
   auto list = SyncFolderList::fromReply(*reply);
   if (!list) {
     throw ServerError::OtherError("Failed getting syncable directories. Invalid XML: " +

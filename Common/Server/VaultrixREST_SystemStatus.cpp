@@ -5,8 +5,8 @@ namespace vx {
 
 boost::asio::awaitable<VXSystemStatus> VaultrixREST::getSystemStatusInternal() {
   VaultrixTargets target = VaultrixTargets::getSystemStatus();
-  const XmlDocument reply =
-      co_await requestXml(std::move(target), "Failed getting system status: ");
+  std::string failureText = "Failed getting system status: ";
+  const XmlDocument reply = co_await requestXml(std::move(target), std::move(failureText));
   const std::string text = replytext::documentText(*reply);
   logInfo("System status: " + text);
   auto status = VXSystemStatus::fromReply(*reply);
