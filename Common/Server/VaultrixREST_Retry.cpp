@@ -32,13 +32,13 @@ std::uint64_t drawJitter() {
 
 std::uint64_t VaultrixREST::getDelayInNanoseconds(int attempt) {
   std::uint64_t jitter = drawJitter();
-  // From attempt 34 on 2^n seconds no longer fit 64 bits of nanoseconds; the
+  // From attempt 35 on 2^n seconds no longer fit 64 bits of nanoseconds; the
   // cap applies long before.
-  std::uint64_t base = attempt >= 34
+  std::uint64_t base = attempt >= 35
                            ? UINT64_MAX - kSecond
                            : (static_cast<std::uint64_t>(1) << std::max(0, attempt)) * kSecond;
   std::uint64_t sum = base + jitter;
-  logDebug("Delay " + std::to_string(sum / kSecond) + ".0");
+  logDelay(sum);
   return std::min(sum, maxDelayNanoseconds);
 }
 
