@@ -164,7 +164,7 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
   // Takes the cookies of a login reply when the jar holds none yet.
   void storeCookies(const HttpResponse* response);
   boost::asio::awaitable<XmlDocument> send2FAOTPInternal(std::string twoFAToken,
-                                                        std::int64_t methodType);
+                                                         std::int64_t methodType);
   // Asks for a one-time code by another method; returns the new challenge token.
   boost::asio::awaitable<std::string> select2FAMethod(std::string twoFAToken,
                                                       SingleUiEvent::MethodsFor2FA method);
@@ -204,10 +204,8 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
 
   // Sync folders, system status, real-time channel.
   boost::asio::awaitable<SyncFolderList> getSyncFolderList(std::vector<std::string> paths);
-  boost::asio::awaitable<SyncFolderList> getSyncFolderListWithRetry(
-      std::vector<std::string> paths);
-  boost::asio::awaitable<SyncFolderList> getSyncFolderListInternal(
-      std::vector<std::string> paths);
+  boost::asio::awaitable<SyncFolderList> getSyncFolderListWithRetry(std::vector<std::string> paths);
+  boost::asio::awaitable<SyncFolderList> getSyncFolderListInternal(std::vector<std::string> paths);
   boost::asio::awaitable<VXSystemStatus> getSystemStatus();
   boost::asio::awaitable<VXSystemStatus> getSystemStatusWithRetry();
   boost::asio::awaitable<VXSystemStatus> getSystemStatusInternal();
