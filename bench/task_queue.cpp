@@ -23,15 +23,14 @@ void BM_BareAsioPost(benchmark::State& state) {
 }
 BENCHMARK(BM_BareAsioPost)->Arg(1000);
 
-// Takes and gives back a free slot `range(0)` times inside one coroutine.
-void BM_UncontendedSlot(benchmark::State& state) {
+// Runs `step()` `range(0)` times in a row inside one coroutine on a context of its own.
+template <class Step>
+void awaitInARow(benchmark::State& state, Step step) {
   asio::io_context context;
-  vx::LimitedTaskQueue queue(3);
   const auto rounds = state.range(0);
-  auto loop = [&queue, rounds]() -> asio::awaitable<void> {
+  auto loop = [&step, rounds]() -> asio::awaitable<void> {
     for (std::int64_t i = 0; i < rounds; ++i) {
-      co_await queue.addToQueue();
-      queue.release();
+      co_await step();
     }
   };
   for (auto _ : state) {
@@ -40,6 +39,15 @@ void BM_UncontendedSlot(benchmark::State& state) {
     context.run();
   }
   state.SetItemsProcessed(state.iterations() * rounds);
+}
+
+// Takes and gives back a free slot.
+void BM_UncontendedSlot(benchmark::State& state) {
+  vx::LimitedTaskQueue queue(3);
+  awaitInARow(state, [&queue]() -> asio::awaitable<void> {
+    co_await queue.addToQueue();
+    queue.release();
+  });
 }
 BENCHMARK(BM_UncontendedSlot)->Arg(1000);
 
@@ -50,37 +58,13 @@ asio::awaitable<void> finishAtOnce() {
 }
 
 void BM_UncontendedRun(benchmark::State& state) {
-  asio::io_context context;
   vx::LimitedTaskQueue queue(3);
-  const auto rounds = state.range(0);
-  auto loop = [&queue, rounds]() -> asio::awaitable<void> {
-    for (std::int64_t i = 0; i < rounds; ++i) {
-      co_await queue.run(finishAtOnce);
-    }
-  };
-  for (auto _ : state) {
-    asio::co_spawn(context, loop(), asio::detached);
-    context.restart();
-    context.run();
-  }
-  state.SetItemsProcessed(state.iterations() * rounds);
+  awaitInARow(state, [&queue] { return queue.run(finishAtOnce); });
 }
 BENCHMARK(BM_UncontendedRun)->Arg(1000);
 
 void BM_BareAwaitedOperation(benchmark::State& state) {
-  asio::io_context context;
-  const auto rounds = state.range(0);
-  auto loop = [rounds]() -> asio::awaitable<void> {
-    for (std::int64_t i = 0; i < rounds; ++i) {
-      co_await finishAtOnce();
-    }
-  };
-  for (auto _ : state) {
-    asio::co_spawn(context, loop(), asio::detached);
-    context.restart();
-    context.run();
-  }
-  state.SetItemsProcessed(state.iterations() * rounds);
+  awaitInARow(state, finishAtOnce);
 }
 BENCHMARK(BM_BareAwaitedOperation)->Arg(1000);
 
