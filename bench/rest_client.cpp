@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/Server/HttpSession.h"
+#include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Platform/Executors.h"
 #include "tests/fixtures/FakeVaultrixServer.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "Common/Server/HttpSession.h"
+#include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/VaultrixREST.h"
 #include "tests/fixtures/FakeUploadReceiver.h"
 #include "tests/fixtures/FakeVaultrixServer.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "Common/Server/VXSystemStatus.h"
+#include "Common/Server/Model/VXSystemStatus.h"
 #include "rpc/MessageEquality.h"
 #include "stelvo_domains.pb.h"
 

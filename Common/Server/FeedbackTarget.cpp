@@ -1,6 +1,6 @@
 #include "Common/Server/FeedbackTarget.h"
 
-#include "Common/Server/RequestParameters.h"
+#include "Common/Server/Http/RequestParameters.h"
 
 // Build settings of the feedback form.
 #ifndef VX_FEEDBACK_BASE_URL

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Common/Server/HttpRequest.h"
+#include "Common/Server/Http/HttpRequest.h"
 
 namespace vx {
 

@@ -1,5 +1,5 @@
+#include "Common/Server/Errors/RetryableStatusTable.h"
 #include "Common/Server/ReplyText.h"
-#include "Common/Server/RetryableStatusTable.h"
 #include "Common/Server/SecretRedactor.h"
 #include "Common/Server/Utf8.h"
 #include "Common/Server/VaultrixREST.h"

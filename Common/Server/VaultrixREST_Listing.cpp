@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "Common/Server/VaultrixErrors.h"
+#include "Common/Server/Errors/VaultrixErrors.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Common/Server/HTTPCookie.h"
-#include "Common/Server/RetryableStatusTable.h"
-#include "Common/Server/VaultrixErrors.h"
+#include "Common/Server/Errors/RetryableStatusTable.h"
+#include "Common/Server/Errors/VaultrixErrors.h"
+#include "Common/Server/Http/HTTPCookie.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
 

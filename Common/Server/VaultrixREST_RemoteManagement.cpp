@@ -1,4 +1,4 @@
-#include "Common/Server/RetryableStatusTable.h"
+#include "Common/Server/Errors/RetryableStatusTable.h"
 #include "Common/Server/VaultrixREST.h"
 
 namespace vx {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Common/Server/RetryableStatusTable.h"
+#include "Common/Server/Errors/RetryableStatusTable.h"
 #include "Common/Server/SecretRedactor.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"

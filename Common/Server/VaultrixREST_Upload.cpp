@@ -2,12 +2,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "Common/Server/CancelHolder.h"
-#include "Common/Server/MimeType.h"
-#include "Common/Server/RetryableStatusTable.h"
+#include "Common/Server/Errors/RetryableStatusTable.h"
+#include "Common/Server/Errors/VaultrixErrors.h"
+#include "Common/Server/Http/CancelHolder.h"
+#include "Common/Server/Http/MimeType.h"
 #include "Common/Server/SecretRedactor.h"
 #include "Common/Server/Utf8.h"
-#include "Common/Server/VaultrixErrors.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"

@@ -1,6 +1,6 @@
 #include "Common/Server/VaultrixTargets.h"
 
-#include "Common/Server/TargetEncoding.h"
+#include "Common/Server/Http/TargetEncoding.h"
 
 namespace vx {
 

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "Common/Server/AddUsersToShareHttpParams.h"
-#include "Common/Server/FileSort.h"
-#include "Common/Server/GroupAccessForSet.h"
-#include "Common/Server/HttpMethod.h"
-#include "Common/Server/RMCCommand.h"
-#include "Common/Server/RequestTask.h"
-#include "Common/Server/ServerInfo.h"
-#include "Common/Server/SetAllowPublicAccess.h"
-#include "Common/Server/ShareToSetParams.h"
-#include "Common/Server/UploadSource.h"
-#include "Common/Server/UserAccessForSet.h"
+#include "Common/Server/Http/HttpMethod.h"
+#include "Common/Server/Http/RequestTask.h"
+#include "Common/Server/Model/FileSort.h"
+#include "Common/Server/Model/RMCCommand.h"
+#include "Common/Server/Model/ServerInfo.h"
+#include "Common/Server/Sharing/AddUsersToShareHttpParams.h"
+#include "Common/Server/Sharing/GroupAccessForSet.h"
+#include "Common/Server/Sharing/SetAllowPublicAccess.h"
+#include "Common/Server/Sharing/ShareToSetParams.h"
+#include "Common/Server/Sharing/UserAccessForSet.h"
+#include "Common/Server/Upload/UploadSource.h"
 
 namespace vx {
 

@@ -1,4 +1,4 @@
-#include "Common/Server/TargetEncoding.h"
+#include "Common/Server/Http/TargetEncoding.h"
 #include "Common/Server/VaultrixTargets.h"
 
 namespace vx {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Common/Server/HttpError.h"
+#include "Common/Server/Errors/HttpError.h"
 #include "Common/Server/SecretRedactor.h"
 
 namespace vx {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Common/Server/HTTPCookie.h"
+#include "Common/Server/Http/HTTPCookie.h"
 #include "Common/Server/VaultrixREST.h"
 #include "tests/fixtures/FakeServerClient.h"
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "Common/Server/DynamicTarget.h"
 #include "Common/Server/FeedbackTarget.h"
+#include "Common/Server/Http/DynamicTarget.h"
 #include "Common/Server/ParentPath.h"
 #include "Common/Server/VaultrixTargets.h"
 

@@ -1,0 +1,132 @@
+#include "Common/Server/Http/CurlMultiLoop.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vx {
+
+void CurlMultiLoop::ensureGlobalInit() {
+  static const bool initialised = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  (void)initialised;
+}
+
+CurlMultiLoop& CurlMultiLoop::shared() {
+  // Never freed: transfers may still complete while the process ends.
+  static CurlMultiLoop* loop = new CurlMultiLoop();
+  return *loop;
+}
+
+CurlMultiLoop::CurlMultiLoop() {
+  ensureGlobalInit();
+  multi_ = curl_multi_init();
+  // Idle keep-alive connections stay open for the next requests of their
+  // sessions instead of closing as transfers end.
+  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
+  thread_ = std::thread([this] { run(); });
+  thread_.detach();
+}
+
+CurlMultiLoop::TransferId CurlMultiLoop::add(std::unique_ptr<CurlTransfer> transfer) {
+  TransferId id = nextId_++;
+  {
+    std::lock_guard lock(mutex_);
+    pendingAdds_.emplace_back(id, std::move(transfer));
+  }
+  curl_multi_wakeup(multi_);
+  return id;
+}
+
+void CurlMultiLoop::cancel(TransferId id) {
+  {
+    std::lock_guard lock(mutex_);
+    pendingCancels_.push_back(id);
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void CurlMultiLoop::run() {
+  for (;;) {
+    applyPending();
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    collectFinished();
+    expireIdle();
+    curl_multi_poll(multi_, nullptr, 0, pollTimeoutMs(), nullptr);
+  }
+}
+
+void CurlMultiLoop::applyPending() {
+  std::vector<std::pair<TransferId, std::unique_ptr<CurlTransfer>>> adds;
+  std::vector<TransferId> cancels;
+  {
+    std::lock_guard lock(mutex_);
+    adds.swap(pendingAdds_);
+    cancels.swap(pendingCancels_);
+  }
+  for (auto& [id, transfer] : adds) {
+    CURL* handle = transfer->handle();
+    if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
+      transfer->fail(UrlErrorCode::unknown, "the transfer could not be started");
+      continue;
+    }
+    byHandle_[handle] = id;
+    active_[id] = std::move(transfer);
+  }
+  for (TransferId id : cancels) {
+    auto it = active_.find(id);
+    if (it == active_.end()) continue;
+    it->second->fail(UrlErrorCode::cancelled, "cancelled");
+    remove(id);
+  }
+}
+
+void CurlMultiLoop::collectFinished() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    auto handle = byHandle_.find(message->easy_handle);
+    if (handle == byHandle_.end()) continue;
+    TransferId id = handle->second;
+    active_[id]->finish(message->data.result);
+    remove(id);
+  }
+}
+
+void CurlMultiLoop::expireIdle() {
+  auto now = std::chrono::steady_clock::now();
+  std::vector<TransferId> expired;
+  for (const auto& [id, transfer] : active_) {
+    if (transfer->idleDeadline() <= now) expired.push_back(id);
+  }
+  for (TransferId id : expired) {
+    active_[id]->fail(UrlErrorCode::timedOut, "no data within the request time-out");
+    remove(id);
+  }
+}
+
+void CurlMultiLoop::remove(TransferId id) {
+  auto it = active_.find(id);
+  if (it == active_.end()) return;
+  CURL* handle = it->second->handle();
+  curl_multi_remove_handle(multi_, handle);
+  byHandle_.erase(handle);
+  active_.erase(it);
+}
+
+int CurlMultiLoop::pollTimeoutMs() const {
+  long curlTimeout = -1;
+  curl_multi_timeout(multi_, &curlTimeout);
+  long timeout = curlTimeout < 0 ? 1000 : std::min(curlTimeout, 1000L);
+  auto now = std::chrono::steady_clock::now();
+  for (const auto& [id, transfer] : active_) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(transfer->idleDeadline() - now);
+    timeout = std::min<long>(timeout, std::max<long>(0, left.count() + 1));
+  }
+  return static_cast<int>(timeout);
+}
+
+}  // namespace vx

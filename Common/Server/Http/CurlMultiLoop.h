@@ -1,0 +1,52 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Common/Server/Http/CurlTransfer.h"
+
+namespace vx {
+
+// The transfer thread: one libcurl multi handle driven with curl_multi_poll, so
+// no transfer ever runs on a coroutine thread. Adding and cancelling wake it at
+// once with curl_multi_wakeup. Completions are called on this thread and must
+// only hand the result on.
+class CurlMultiLoop {
+ public:
+  using TransferId = std::uint64_t;
+
+  static CurlMultiLoop& shared();
+  static void ensureGlobalInit();
+
+  TransferId add(std::unique_ptr<CurlTransfer> transfer);
+  // Ends the transfer with a cancellation failure, unless it has completed.
+  void cancel(TransferId id);
+
+ private:
+  CurlMultiLoop();
+  void run();
+  void applyPending();
+  void collectFinished();
+  void expireIdle();
+  void remove(TransferId id);
+  int pollTimeoutMs() const;
+
+  CURLM* multi_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::pair<TransferId, std::unique_ptr<CurlTransfer>>> pendingAdds_;
+  std::vector<TransferId> pendingCancels_;
+  std::map<TransferId, std::unique_ptr<CurlTransfer>> active_;
+  std::map<CURL*, TransferId> byHandle_;
+  std::atomic<TransferId> nextId_{1};
+  std::thread thread_;
+};
+
+}  // namespace vx

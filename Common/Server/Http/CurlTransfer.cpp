@@ -1,0 +1,217 @@
+#include "Common/Server/Http/CurlTransfer.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "Common/Server/Errors/CurlErrorTable.h"
+#include "Common/Server/Http/CurlShare.h"
+#include "Common/Server/Http/HttpSession.h"
+
+namespace vx {
+namespace {
+
+std::string trimLine(const char* data, std::size_t length) {
+  std::string line(data, length);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+    line.pop_back();
+  }
+  return line;
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& configuration,
+                           std::shared_ptr<CurlShare> share, HttpCompletion completion)
+    : easy_(curl_easy_init()),
+      request_(std::move(request)),
+      cookies_(configuration.cookieStorage),
+      share_(std::move(share)),
+      completion_(std::move(completion)),
+      idleTimeout_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(configuration.requestTimeoutSeconds))) {
+  touch();
+  setUp(configuration);
+}
+
+CurlTransfer::~CurlTransfer() {
+  curl_easy_cleanup(easy_);
+  curl_slist_free_all(headerList_);
+  curl_mime_free(mime_);
+}
+
+void CurlTransfer::setUp(const SessionConfiguration& configuration) {
+  curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str());
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_SHARE, share_->handle());
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "https");
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves TLS once the request started on it.
+  bool plain = strncasecmp(request_.url.c_str(), "http://", 7) == 0;
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, plain ? "http,https" : "https");
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (auto caFile = HttpSession::additionalCertificateAuthorityFile()) {
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile->c_str());
+    curl_easy_setopt(easy_, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
+  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+  long timeoutMs = static_cast<long>(configuration.requestTimeoutSeconds * 1000);
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
+  if (configuration.proxy) {
+    const ProxySettings& proxy = *configuration.proxy;
+    curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.host.c_str());
+    if (proxy.port > 0) curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
+    if (!proxy.userName.empty() || !proxy.password.empty()) {
+      // The credentials go to the proxy only, never into a request to the server.
+      curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, proxy.userName.c_str());
+      curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+      curl_easy_setopt(easy_, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+  }
+  for (const auto& [name, value] : configuration.additionalHeaders) {
+    headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
+  }
+  for (const auto& [name, value] : request_.headers) {
+    headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
+  }
+  if (cookies_) {
+    std::string cookieHeader;
+    cookies_->getCookiesForTask([&](std::vector<HTTPCookie> cookies) {
+      cookieHeader = HTTPCookie::requestHeaderValue(cookies);
+    });
+    // As a header line, libcurl keeps it from a redirect to another host.
+    if (!cookieHeader.empty()) {
+      headerList_ = curl_slist_append(headerList_, ("Cookie: " + cookieHeader).c_str());
+    }
+  }
+  headerList_ = curl_slist_append(headerList_, "Expect:");
+  setUpBody();
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+}
+
+void CurlTransfer::setUpBody() {
+  if (request_.method == HttpMethod::get) {
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    return;
+  }
+  if (request_.multipart) {
+    mime_ = curl_mime_init(easy_);
+    curl_mimepart* part = curl_mime_addpart(mime_);
+    const MultipartPart& upload = *request_.multipart;
+    curl_mime_name(part, upload.name.c_str());
+    curl_mime_filename(part, upload.fileName.c_str());
+    if (upload.mimeType) curl_mime_type(part, upload.mimeType->c_str());
+    curl_mime_data_cb(part, static_cast<curl_off_t>(upload.source.length),
+                      &CurlTransfer::onUploadRead, nullptr, nullptr, this);
+    curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
+    return;
+  }
+  const std::string& body = request_.formBody ? *request_.formBody : std::string();
+  curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+  curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  if (!request_.formBody) headerList_ = curl_slist_append(headerList_, "Content-Type:");
+}
+
+std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  transfer->touch();
+  std::size_t length = size * count;
+  std::string line = trimLine(data, length);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new reply begins (a redirect hop or an interim reply).
+    transfer->response_.headers.clear();
+    return length;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string::npos) return length;
+  std::string name = line.substr(0, colon);
+  std::string value = line.substr(colon + 1);
+  value.erase(0, value.find_first_not_of(" \t"));
+  if (transfer->cookies_ && strcasecmp(name.c_str(), "Set-Cookie") == 0) {
+    if (auto cookie = HTTPCookie::fromSetCookie(value, transfer->currentURL())) {
+      transfer->cookies_->setCookie(*cookie);
+    }
+  }
+  transfer->response_.headers.emplace_back(std::move(name), std::move(value));
+  return length;
+}
+
+std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  transfer->touch();
+  transfer->response_.body.append(data, size * count);
+  return size * count;
+}
+
+std::size_t CurlTransfer::onUploadRead(char* buffer, std::size_t size, std::size_t count,
+                                       void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  transfer->touch();
+  try {
+    return transfer->request_.multipart->source.read(buffer, size * count);
+  } catch (const std::exception& e) {
+    transfer->readError_ = e.what();
+    return CURL_READFUNC_ABORT;
+  }
+}
+
+std::string CurlTransfer::currentURL() const {
+  char* url = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+  return url ? url : request_.url;
+}
+
+std::chrono::steady_clock::time_point CurlTransfer::idleDeadline() const {
+  return lastActivity_ + idleTimeout_;
+}
+
+void CurlTransfer::finish(CURLcode code) {
+  if (code == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    response_.statusCode = status;
+    response_.url = currentURL();
+    complete(std::move(response_));
+    return;
+  }
+  long osErrno = 0;
+  curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+  // A source that failed aborts the transfer; that is no cancellation.
+  bool sourceFailed = !readError_.empty();
+  std::string detail = sourceFailed ? readError_ : std::string(errorBuffer_);
+  CURLcode cause = sourceFailed ? CURLE_READ_ERROR : code;
+  long proxyStatus = 0;
+  curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+  complete(HttpError::transport(platformErrorFromCurl(cause, osErrno, detail, proxyStatus),
+                                currentURL()));
+}
+
+void CurlTransfer::fail(int urlErrorCode, const std::string& detail) {
+  std::string text = urlErrorCode == UrlErrorCode::cancelled  ? "The request was cancelled"
+                     : urlErrorCode == UrlErrorCode::timedOut ? "The request timed out"
+                                                              : "The request failed";
+  complete(HttpError::transport(PlatformError::urlLoading(urlErrorCode, text + " (" + detail + ")"),
+                                currentURL()));
+}
+
+void CurlTransfer::complete(HttpResult result) {
+  if (completed_) return;
+  completed_ = true;
+  HttpCompletion completion = std::move(completion_);
+  if (completion) completion(std::move(result));
+}
+
+}  // namespace vx

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Common/Server/Http/HttpRequest.h"
+#include "Common/Server/Http/HttpResult.h"
+#include "Common/Server/Http/SessionConfiguration.h"
+
+namespace vx {
+
+class CurlShare;
+
+// One request in flight on the transfer thread: the easy handle, what it sends
+// and what it has received so far. Owned by the transfer thread.
+class CurlTransfer {
+ public:
+  CurlTransfer(HttpRequest request, const SessionConfiguration& configuration,
+               std::shared_ptr<CurlShare> share, HttpCompletion completion);
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  CURL* handle() const { return easy_; }
+  // Completes the request from the transfer's own result code.
+  void finish(CURLcode code);
+  // Completes the request with a failure of our own (cancel, idle time-out).
+  void fail(int urlErrorCode, const std::string& detail);
+  std::chrono::steady_clock::time_point idleDeadline() const;
+
+ private:
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t onUploadRead(char* buffer, std::size_t size, std::size_t count, void* self);
+  void setUp(const SessionConfiguration& configuration);
+  void setUpBody();
+  void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+  std::string currentURL() const;
+  void complete(HttpResult result);
+
+  CURL* easy_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  curl_mime* mime_ = nullptr;
+  HttpRequest request_;
+  std::shared_ptr<MemoryCookieStorage> cookies_;
+  std::shared_ptr<CurlShare> share_;
+  HttpCompletion completion_;
+  HttpResponse response_;
+  std::string readError_;
+  std::chrono::steady_clock::duration idleTimeout_;
+  std::chrono::steady_clock::time_point lastActivity_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  bool completed_ = false;
+};
+
+}  // namespace vx

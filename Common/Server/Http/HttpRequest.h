@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Common/Server/Http/HttpMethod.h"
+#include "Common/Server/Upload/UploadSource.h"
+
+namespace vx {
+
+// One part of a multipart body.
+struct MultipartPart {
+  std::string name;
+  std::string fileName;
+  std::optional<std::string> mimeType;
+  UploadSource source;
+};
+
+// Which statuses complete a request as a reply; every other one is a failure
+// that carries the reply.
+enum class StatusValidation { successCodes, none };
+
+// A request as the transport sends it: the URL with its query, the method,
+// header lines and the body.
+struct HttpRequest {
+  std::string url;
+  HttpMethod method = HttpMethod::get;
+  std::vector<std::pair<std::string, std::string>> headers;
+  // A form-encoded body (POST), absent for a bare request.
+  std::optional<std::string> formBody;
+  std::optional<MultipartPart> multipart;
+  StatusValidation validation = StatusValidation::successCodes;
+};
+
+}  // namespace vx

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Common/Server/Http/MemoryCookieStorage.h"
+#include "Common/Server/Http/ProxySettings.h"
+
+namespace vx {
+
+// What every request of one HTTP session shares.
+struct SessionConfiguration {
+  // Header lines added to every request ("User-Agent" among them).
+  std::vector<std::pair<std::string, std::string>> additionalHeaders;
+  // Sends its cookies with every request and keeps the cookies of every reply.
+  std::shared_ptr<MemoryCookieStorage> cookieStorage;
+  // The longest a request may go without progress before it fails as timed out.
+  double requestTimeoutSeconds = 60;
+  bool waitsForConnectivity = false;
+  std::optional<ProxySettings> proxy;
+};
+
+}  // namespace vx

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+
+#include "Common/Server/Http/CancelHolder.h"
+#include "Common/Server/Http/HttpProvider.h"
+#include "Common/Server/Http/MimeType.h"
+#include "Common/Server/ServerDateFormatter.h"
+#include "Common/Server/Upload/FileHandle.h"
+#include "Common/Server/XmlChildren.h"
+#include "tests/fixtures/FakeVaultrixServer.h"
+#include "tests/fixtures/RunAwaitable.h"
+
+namespace vx {
+namespace {
+
+using testing::FakeVaultrixServer;
+using testing::Fault;
+
+HttpProvider plainProvider() {
+  HttpSession::setAdditionalCertificateAuthorityFile(FakeVaultrixServer::caFile());
+  return HttpProvider(std::make_shared<const HttpSession>(SessionConfiguration{}), {});
+}
+
+HttpRequest postTo(const FakeVaultrixServer& server, StatusValidation validation) {
+  HttpRequest request;
+  request.url = server.baseURL() + "/feedback.php";
+  request.method = HttpMethod::post;
+  request.formBody = "email=a%40b.c";
+  request.validation = validation;
+  return request;
+}
+
+TEST(HttpProviderTest, ValidationDecidesWhetherAStatusIsAFailure) {
+  FakeVaultrixServer server;
+  server.reply("/feedback.php", "oops", 500);
+  HttpProvider provider = plainProvider();
+  auto unchecked =
+      testing::runAwaitable<HttpResponse>([&]() -> boost::asio::awaitable<HttpResponse> {
+        HttpRequest request = postTo(server, StatusValidation::none);
+        co_return co_await provider.request(std::move(request));
+      });
+  EXPECT_EQ(unchecked.statusCode, 500);
+  EXPECT_EQ(unchecked.body, "oops");
+  try {
+    testing::runAwaitable<HttpResponse>([&]() -> boost::asio::awaitable<HttpResponse> {
+      HttpRequest request = postTo(server, StatusValidation::successCodes);
+      co_return co_await provider.request(std::move(request));
+    });
+    FAIL();
+  } catch (const HttpError& e) {
+    ASSERT_EQ(e.kind(), HttpError::Kind::statusCode);
+    EXPECT_EQ(e.response()->body, "oops");
+  }
+}
+
+TEST(HttpProviderTest, CancellingTheAwaitingOperationCancelsTheRequestPromptly) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  FakeVaultrixServer server;
+  server.failNext("/feedback.php", Fault::hang());
+  HttpProvider provider = plainProvider();
+  auto started = std::chrono::steady_clock::now();
+  bool timerWon = testing::runAwaitable<bool>([&]() -> boost::asio::awaitable<bool> {
+    auto executor = co_await boost::asio::this_coro::executor;
+    boost::asio::steady_timer timer(executor, std::chrono::milliseconds(100));
+    auto request = provider.request(postTo(server, StatusValidation::successCodes));
+    auto expiry = timer.async_wait(boost::asio::use_awaitable);
+    auto winner = co_await (std::move(request) || std::move(expiry));
+    co_return winner.index() == 1;
+  });
+  EXPECT_TRUE(timerWon);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  server.releaseHangs();
+}
+
+TEST(HttpProviderTest, CancelHolderCancelsOnlyWhileItLives) {
+  std::weak_ptr<CancelHolder> gone;
+  {
+    auto holder = std::make_shared<CancelHolder>();
+    gone = holder;
+  }
+  CancelHolder::cancel(gone);  // nothing to cancel, nothing happens
+  auto empty = std::make_shared<CancelHolder>();
+  CancelHolder::cancel(empty);
+  EXPECT_EQ(empty->cancelToken(), nullptr);
+}
+
+TEST(HttpProviderTest, ServerDatesUseTheCalendarYear) {
+  using namespace std::chrono;
+  // 2024-12-30 lies in the first week of 2025.
+  sys_days day = year{2024} / December / 30;
+  auto instant = day + hours(23) + minutes(5) + seconds(9);
+  EXPECT_EQ(serverDateFormatter().string(instant), "2024-12-30 23:05:09");
+  sys_days newYear = year{2027} / January / 1;
+  EXPECT_EQ(serverDateFormatter().string(newYear), "2027-01-01 00:00:00");
+}
+
+TEST(HttpProviderTest, SmallHelpersOfTheReplyReaders) {
+  pugi::xml_document document;
+  document.load_string("<e><a>1</a><b>2</b><a>3</a></e><x/>");
+  auto children = xmlChildrenDictionary(document.child("e"));
+  EXPECT_EQ(children, (std::map<std::string, std::string>{{"a", "3"}, {"b", "2"}}));
+  EXPECT_TRUE(xmlChildrenDictionary(document.child("x")).empty());
+  EXPECT_EQ(xmlChildrenDictionaries(document.select_nodes("e")).size(), 1u);
+  EXPECT_TRUE(xmlChildrenDictionaries(document.select_nodes("missing")).empty());
+
+  EXPECT_EQ(mimeType("no-such-extension"), "application/octet-stream");
+  EXPECT_EQ(mimeType(""), "application/octet-stream");
+  EXPECT_EQ(mimeType("PNG"), "image/png");
+
+  try {
+    makeFileHandleForReading("/nonexistent/vx-file");
+    FAIL();
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOENT);
+  }
+}
+
+}  // namespace
+}  // namespace vx
