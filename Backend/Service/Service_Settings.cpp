@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "Backend/Service/DomainManagers.h"
 #include "Backend/Service/DomainRuntimeIds.h"
 #include "Backend/Service/FileProviderRegistry.h"
 #include "Backend/Service/OverrideSettingsHolder.h"
@@ -66,9 +67,7 @@ void appendMountedSettings(const platform::FileProviderDomain& fileProviderDomai
 // Signals the File Provider after a password was saved; failures change nothing.
 void signalPasswordResolved(const Domain& domain, int errorCode) {
   try {
-    if (auto manager = fileProviderDomainManager()->manager(domain.name())) {
-      manager->signalErrorResolved(errorCode);
-    }
+    DomainManagers::shared().getManager(domain).signalErrorResolved(errorCode);
   } catch (const std::exception&) {
   }
 }
