@@ -83,7 +83,7 @@ class ProviderFile {
   // Keyed coding of the eleven fields; also the row form of the record table.
   nlohmann::json encode() const;
   // Throws nlohmann::json::exception when a required key is missing or holds a
-  // value of the wrong type.
+  // value of the wrong type, or a number that its field cannot hold exactly.
   static ProviderFile decode(const nlohmann::json& coded);
 
   // Fills an item from one entry of a server reply (element name to text):

@@ -36,6 +36,21 @@ std::int64_t wholeSeconds(double seconds) {
   return static_cast<std::int64_t>(seconds);
 }
 
+// The clock's point for a server time: a time that is not a number counts as
+// 0, as in the version, and a time beyond the clock's 64-bit tick range is
+// held at the clock's first or last point instead of wrapping round.
+std::chrono::system_clock::time_point clockPointOf(double seconds) {
+  using Clock = std::chrono::system_clock;
+  static_assert(sizeof(Clock::rep) == 8);
+  if (std::isnan(seconds)) return Clock::time_point();
+  const double ticks =
+      std::chrono::duration<double, Clock::period>(std::chrono::duration<double>(seconds)).count();
+  constexpr double firstTickCountThatDoesNotFit = 9223372036854775808.0;  // 2^63
+  if (ticks >= firstTickCountThatDoesNotFit) return Clock::time_point::max();
+  if (ticks <= -firstTickCountThatDoesNotFit) return Clock::time_point::min();
+  return Clock::time_point(Clock::duration(static_cast<Clock::rep>(ticks)));
+}
+
 const std::vector<std::string>& decorationIdentifiers() {
   static const std::vector<std::string> identifiers = {
       std::string(VX_BUNDLE_ID_PREFIX) + ".lockedbyuser",
@@ -91,9 +106,7 @@ std::uint32_t ProviderFile::capabilities() const {
 std::chrono::system_clock::time_point ProviderFile::contentModificationDate() const {
   double seconds = lastmodified;
   if (lastmodifiedLocal && *lastmodifiedLocal > lastmodified) seconds = *lastmodifiedLocal;
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<double>(seconds)));
+  return clockPointOf(seconds);
 }
 
 ProviderFile::ItemVersion ProviderFile::itemVersion() const {

@@ -136,6 +136,34 @@ TEST(ProviderFileTest, EmptyItemHasEmptyVersions) {
   EXPECT_TRUE(endless.itemVersion().contentVersion.has_value());
 }
 
+// Server times beyond the clock's 64-bit nanosecond range are held at the
+// clock's ends instead of wrapping round (1e10 s, year 2286, once became 1677).
+TEST(ProviderFileTest, ServerTimesOutsideTheClockAreHeldAtItsEnds) {
+  using Clock = std::chrono::system_clock;
+  const struct {
+    const char* modified;
+    Clock::time_point date;
+  } cases[] = {
+      {"9e9", Clock::time_point(std::chrono::seconds(9'000'000'000))},
+      {"1e10", Clock::time_point::max()},
+      {"1e19", Clock::time_point::max()},
+      {"inf", Clock::time_point::max()},
+      {"-1e10", Clock::time_point::min()},
+      {"-inf", Clock::time_point::min()},
+      {"nan", Clock::time_point()},
+  };
+  for (const auto& [modified, date] : cases) {
+    ProviderFile file;
+    ProviderFile::toDbFile(file, {{"modifiedepochutc", modified}});
+    EXPECT_EQ(file.contentModificationDate(), date) << modified;
+    EXPECT_TRUE(file.itemVersion().contentVersion.has_value()) << modified;
+  }
+  ProviderFile later;
+  later.lastmodified = 1e10;
+  later.lastmodifiedLocal = 1e11;
+  EXPECT_EQ(later.contentModificationDate(), Clock::time_point::max());
+}
+
 struct UserInfoCase {
   std::uint32_t flags;
   std::uint64_t f;
@@ -193,6 +221,53 @@ TEST(ProviderFileTest, CodingRoundTripsAndNeedsEveryKeyButLocalTime) {
   auto wrongType = coded;
   wrongType["size"] = "99";
   EXPECT_THROW(ProviderFile::decode(wrongType), nlohmann::json::exception);
+}
+
+// A number is taken only when its field holds it exactly; anything else
+// fails the decoding instead of turning into another value.
+TEST(ProviderFileTest, DecodingRefusesNumbersItsFieldCannotHold) {
+  const auto coded = fileWith(flagsOf(0)).encode();
+  const struct {
+    const char* key;
+    nlohmann::json value;
+  } refused[] = {
+      {"id", 1.5},
+      {"id", 1e30},
+      {"id", 9223372036854775808ull},
+      {"parent", -9.3e18},
+      {"flags", -1},
+      {"flags", 4294967296ll},
+      {"size", -1},
+      {"size", 1.8446744073709552e19},
+      {"version", true},
+      {"lockfileid", -1},
+      {"lockfileid", "4"},
+  };
+  for (const auto& [key, value] : refused) {
+    auto changed = coded;
+    changed[key] = value;
+    EXPECT_THROW(ProviderFile::decode(changed), nlohmann::json::exception)
+        << key << " " << value.dump();
+    EXPECT_THROW(ProviderFileExtraInfo::decode(changed), nlohmann::json::exception)
+        << key << " " << value.dump();
+  }
+
+  auto edges = coded;
+  edges["id"] = 5.0;
+  edges["parent"] = std::numeric_limits<std::int64_t>::min();
+  edges["flags"] = 4294967295u;
+  edges["size"] = std::numeric_limits<std::uint64_t>::max();
+  edges["version"] = std::int64_t{7};
+  edges["lockfileid"] = 0.0;
+  edges["lastmodified"] = 12;
+  const auto file = ProviderFile::decode(edges);
+  EXPECT_EQ(file.id, 5);
+  EXPECT_EQ(file.parent, std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(file.flags.rawValue, 4294967295u);
+  EXPECT_EQ(file.size, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(file.version, 7);
+  EXPECT_EQ(file.lockfileid, 0u);
+  EXPECT_EQ(file.lastmodified, 12.0);
 }
 
 TEST(ProviderFileTest, ExtraInfoDecodingIgnoresItsOwnKeys) {
