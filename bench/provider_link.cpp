@@ -1,0 +1,157 @@
+// The File Provider extension's side of a FileInfo, measured against the fake
+// extension on a unix socket: Version plus FileInfo on a fresh channel and
+// FileInfo on a kept channel, both sent straight from the benchmark, beside
+// the backend's own client doing Version plus FileInfo on a fresh channel with
+// its completions handed through the server's event loop.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend/Extension/RpcProviderClient.h"
+#include "Backend/Service/ServerEventLoopGroup.h"
+#include "Platform/Executors.h"
+#include "tests/fixtures/FakeRpcProviderServer.h"
+
+namespace {
+
+constexpr const char* kPath = "/Projects/report.pdf";
+
+vx::testing::FakeRpcProviderServer& provider() {
+  static auto* fake = [] {
+    const auto socket = std::filesystem::temp_directory_path() /
+                        ("vx-bench-provider-" + std::to_string(::getpid()) + ".sock");
+    auto* made = new vx::testing::FakeRpcProviderServer(socket);
+    ProviderFileInfoResult info;
+    info.set_directlinksset(true);
+    info.set_datasyncable(true);
+    made->answerFileInfo(kPath, info);
+    return made;
+  }();
+  return *fake;
+}
+
+std::string socketPath() {
+  return provider().socketPath().string();
+}
+
+double percentile(std::vector<double>& samples, double fraction) {
+  if (samples.empty()) return 0.0;
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
+  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index),
+                   samples.end());
+  return samples[index];
+}
+
+// Runs `once` per iteration; it answers false when the round trip failed.
+template <class Once>
+void measure(benchmark::State& state, Once once) {
+  std::vector<double> micros;
+  micros.reserve(100000);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = once();
+    const auto end = std::chrono::steady_clock::now();
+    if (!ok) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["p50_us"] = percentile(micros, 0.50);
+  state.counters["p99_us"] = percentile(micros, 0.99);
+}
+
+bool versionThenFileInfo(RpcProvider::Stub& stub) {
+  ProviderVersionParams versionRequest;
+  versionRequest.set_version(1);
+  ProviderVersionResult version;
+  grpc::ClientContext versionContext;
+  if (!stub.Version(&versionContext, versionRequest, &version).ok() || version.version() != 1) {
+    return false;
+  }
+  ProviderFileInfoParams request;
+  request.set_path(kPath);
+  ProviderFileInfoResult reply;
+  grpc::ClientContext context;
+  return stub.FileInfo(&context, request, &reply).ok() && reply.directlinksset();
+}
+
+void versionAndFileInfoOnFreshChannel(benchmark::State& state) {
+  measure(state, [] {
+    auto stub = RpcProvider::NewStub(vx::RpcProviderClient::channelTo(socketPath()));
+    return versionThenFileInfo(*stub);
+  });
+}
+
+void fileInfoOnKeptChannel(benchmark::State& state) {
+  auto stub = RpcProvider::NewStub(vx::RpcProviderClient::channelTo(socketPath()));
+  if (!versionThenFileInfo(*stub)) {
+    state.SkipWithError("kept channel failed");
+    return;
+  }
+  measure(state, [&stub] {
+    ProviderFileInfoParams request;
+    request.set_path(kPath);
+    ProviderFileInfoResult reply;
+    grpc::ClientContext context;
+    return stub->FileInfo(&context, request, &reply).ok() && reply.directlinksset();
+  });
+}
+
+boost::asio::awaitable<bool> clientVersionThenFileInfo() {
+  const auto eventLoop = vx::ServerEventLoopGroup::executor();
+  vx::RpcProviderClient client(vx::RpcProviderClient::channelTo(socketPath()), *eventLoop);
+  ProviderVersionParams versionRequest;
+  versionRequest.set_version(1);
+  auto handshake = client.version(versionRequest);
+  const auto version = co_await std::move(handshake);
+  ProviderFileInfoParams request;
+  request.set_path(kPath);
+  auto call = client.fileInfo(request);
+  const auto reply = co_await std::move(call);
+  co_return version.version() == 1 && reply.directlinksset();
+}
+
+void linkClientVersionAndFileInfo(benchmark::State& state) {
+  measure(state, [] {
+    return boost::asio::co_spawn(vx::platform::poolExecutor(), clientVersionThenFileInfo(),
+                                 boost::asio::use_future)
+        .get();
+  });
+}
+
+}  // namespace
+
+// The sides take turns, several rounds each, so that a burst of load on the
+// machine falls on all of them alike; compare the medians of the rounds.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  vx::ServerEventLoopGroup::start();
+  provider();
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    benchmark::RegisterBenchmark("VersionAndFileInfoFreshChannel", versionAndFileInfoOnFreshChannel)
+        ->UseRealTime()
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("FileInfoKeptChannel", fileInfoOnKeptChannel)
+        ->UseRealTime()
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("LinkClientVersionAndFileInfo", linkClientVersionAndFileInfo)
+        ->UseRealTime()
+        ->MinTime(1.0);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  provider().stop();
+  vx::ServerEventLoopGroup::shutdownGracefully();
+  return 0;
+}
