@@ -2,7 +2,6 @@
 
 #include <boost/asio/post.hpp>
 #include <utility>
-#include <vector>
 
 #include "Platform/Executors.h"
 
@@ -21,18 +20,14 @@ std::int64_t RefreshDirWatchers::registerWatcher(WatcherData watcher) {
 }
 
 void RefreshDirWatchers::deliver(const std::string& domainId, const std::string& dir) {
-  // The map is read in one step and the sends made outside the lock, so that
-  // a send that fails at once (and so removes its watcher) cannot meet it.
-  std::vector<std::pair<std::int64_t, WatcherData>> matching;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, watcher] : refreshDirWatchers_) {
-      if (watcher.domain.id() == domainId) matching.emplace_back(id, watcher);
-    }
-  }
   RefreshedDirsResult message;
   message.add_dirs(dir);
-  for (const auto& [id, watcher] : matching) {
+  // The whole walk is one step of the holder: deliveries do not interleave,
+  // so every watcher sees the directories in one order. A failed send only
+  // starts the removal, which takes its own step later.
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, watcher] : refreshDirWatchers_) {
+    if (watcher.domain.id() != domainId) continue;
     watcher.callback(message, [this, id = id](bool sent) {
       if (sent) return;
       boost::asio::post(platform::poolExecutor(), [this, id] { removeWatcher(id); });

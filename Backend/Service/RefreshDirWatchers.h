@@ -22,7 +22,9 @@ class RefreshDirWatchers {
   // Reports the outcome of one send: false when it failed, at once or later.
   using SendOutcome = std::function<void(bool sent)>;
   struct WatcherData {
-    // Sends one message on the watcher's stream and reports its outcome once.
+    // Sends one message on the watcher's stream without waiting and reports
+    // its outcome once. It runs inside the holder's step, so it must not
+    // block or call into the holder.
     std::function<void(const RefreshedDirsResult& message, SendOutcome outcome)> callback;
     // Ends the watcher's stream with the status; callable from any thread,
     // it completes the stream on the stream's own event loop.
