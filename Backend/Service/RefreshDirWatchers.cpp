@@ -28,8 +28,8 @@ void RefreshDirWatchers::deliver(const std::string& domainId, const std::string&
   std::lock_guard lock(mutex_);
   for (const auto& [id, watcher] : refreshDirWatchers_) {
     if (watcher.domain.id() != domainId) continue;
-    watcher.callback(message, [this, id = id](bool sent) {
-      if (sent) return;
+    watcher.callback(message, [this, id = id](const std::exception_ptr& failure) {
+      if (!failure) return;
       boost::asio::post(platform::poolExecutor(), [this, id] { removeWatcher(id); });
     });
   }

@@ -3,6 +3,7 @@
 #include <grpcpp/support/status.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,8 +20,9 @@ namespace vx {
 // watcher leaves only when a send to it fails.
 class RefreshDirWatchers {
  public:
-  // Reports the outcome of one send: false when it failed, at once or later.
-  using SendOutcome = std::function<void(bool sent)>;
+  // Reports the outcome of one send once: no failure when the message went
+  // out, otherwise why not (at once or later).
+  using SendOutcome = std::function<void(const std::exception_ptr& failure)>;
   struct WatcherData {
     // Sends one message on the watcher's stream without waiting and reports
     // its outcome once. It runs inside the holder's step, so it must not

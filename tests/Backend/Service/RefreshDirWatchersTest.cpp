@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 
 namespace vx {
 namespace {
+
+std::exception_ptr sendFailure() {
+  return std::make_exception_ptr(std::runtime_error("the client went away"));
+}
 
 // The stream side of one watcher: what was sent on it and how it ended. The
 // watcher holds its stream, since the holder outlives every test.
@@ -44,7 +49,7 @@ class RecordedStream : public std::enable_shared_from_this<RecordedStream> {
       std::lock_guard lock(mutex_);
       pending.swap(pending_);
     }
-    for (auto& outcome : pending) outcome(false);
+    for (auto& outcome : pending) outcome(sendFailure());
   }
 
   void send(const RefreshedDirsResult& message, RefreshDirWatchers::SendOutcome outcome) {
@@ -55,7 +60,7 @@ class RecordedStream : public std::enable_shared_from_this<RecordedStream> {
       return;
     }
     lock.unlock();
-    outcome(sends_ == Sends::succeed);
+    outcome(sends_ == Sends::succeed ? nullptr : sendFailure());
   }
 
   std::vector<std::vector<std::string>> sent() const {
