@@ -68,20 +68,22 @@ PinParams pinOf(const std::string& identifier) {
   return request;
 }
 
+// A mounted domain's SOCKET is the slot after "#" in its container.
 TEST_F(ConnectToProviderTest, HandshakesWithVersionOneThenServesTheOperationsCalls) {
-  testing::FakeRpcProviderServer provider(providerSocket());
+  registry_->addDomain({"B#1-1", "ann@vx.example"});
+  const std::string mountedSocket = (container_ / "1-1").string();
+  testing::FakeRpcProviderServer provider(mountedSocket);
   ProviderFileInfoResult info;
   info.set_directlinksset(true);
   info.set_etag("e1");
   provider.answerFileInfo("/Projects/a.txt", info);
   provider.failPin("busy-item", grpc::Status(grpc::StatusCode::ABORTED, "Pin in progress"));
-  storeSocket(providerSocket());
 
   const auto client = connect();
   EXPECT_EQ(provider.methods(), Methods{"Version"});
   EXPECT_EQ(provider.calls()[0].requestAs<ProviderVersionParams>().version(), 1);
   EXPECT_EQ(log_.linesStartingWith("Connected to "),
-            std::vector<std::string>{"Connected to " + providerSocket()});
+            std::vector<std::string>{"Connected to " + mountedSocket});
 
   ProviderFileInfoParams request;
   request.set_path("/Projects/a.txt");
