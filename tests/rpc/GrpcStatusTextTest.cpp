@@ -15,7 +15,8 @@ TEST(GrpcStatusTextTest, NamesTheCodeBesideItsNumberAndTheMessage) {
       {grpc::StatusCode::INTERNAL, "Watcher removed", "INTERNAL (13): Watcher removed"},
       {grpc::StatusCode::UNAVAILABLE, "", "UNAVAILABLE (14): "},
       {grpc::StatusCode::UNAUTHENTICATED, "who", "UNAUTHENTICATED (16): who"},
-      {static_cast<grpc::StatusCode>(99), "new", "CODE (99): new"},
+      // A code from a newer peer: within the enumeration's range, but unnamed.
+      {static_cast<grpc::StatusCode>(20), "new", "CODE (20): new"},
   };
   for (const auto& [code, message, text] : cases) {
     EXPECT_EQ(grpcStatusText(grpc::Status(code, message)), text);
