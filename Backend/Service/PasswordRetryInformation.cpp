@@ -1,5 +1,7 @@
 #include "Backend/Service/PasswordRetryInformation.h"
 
+#include "Backend/Service/LoginTimings.h"
+
 #include <time.h>
 
 namespace vx {
@@ -12,7 +14,8 @@ std::uint64_t PasswordRetryInformation::uptimeNanoseconds() {
 }
 
 PasswordRetryInformation& PasswordRetryInformation::shared() {
-  static auto* information = new PasswordRetryInformation();
+  static auto* information =
+      new PasswordRetryInformation([] { return loginTimings().throttleClock(); });
   return *information;
 }
 

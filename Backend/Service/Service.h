@@ -2,19 +2,26 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Backend/Service/LoginOutcome.h"
 #include "Platform/AesGcmKey.h"
 #include "Platform/DbDomain.h"
 #include "Platform/DomainModelContext.h"
 #include "Platform/FileProviderDomain.h"
 #include "stelvo_domains.pb.h"
+#include "stelvo_events.pb.h"
 
 namespace vx {
+
+class VaultrixREST;
 
 // The service core: the one entry through which the handlers, the start-up
 // chain and the background tasks reach domains, settings, the server and the
@@ -99,6 +106,80 @@ class Service {
   // Forgets the domain's pending challenge token, if any; never fails. The
   // login runs it as a task of its own.
   static boost::asio::awaitable<void> clearPending2FAChallenge(Domain domain);
+
+  // Login road.
+  //
+  // Connectors: a new REST client object of the domain for each use, with the
+  // stored cookies and the re-authentication and network-error callbacks.
+  // Fails with "Profile name not set" or "Server URL not set", with the error
+  // of an unreadable COOKIES value, and with a failed registration for remote
+  // management (single sign-on with `registerRMC`).
+  static boost::asio::awaitable<std::shared_ptr<VaultrixREST>> getConnector(
+      Domain domain, std::map<SettingKey, std::string> settings, bool waitsForConnectivity,
+      int maxRetry, bool registerRMC);
+  // This machine's identifier for remote management; a new random UUID each
+  // time when the machine has none. Never fails.
+  static boost::asio::awaitable<std::string> getMachineUniqueId();
+
+  // Gives the domain a working session: proves the stored cookies or logs in
+  // by the domain's login type, waiting for the user where the login needs an
+  // answer. Expected failures are outcomes; it throws only when the settings
+  // cannot be read, COOKIES is not a cookie jar, no connector can be built, the
+  // session check fails for another reason than an expired session, or the new
+  // session cannot be stored.
+  static boost::asio::awaitable<LoginOutcome> loginDomain(
+      Domain domain, std::optional<std::int64_t> cookieGeneration, bool fromDomainInit);
+  // The one entry of callers: one login per domain at a time, in arrival order.
+  static boost::asio::awaitable<LoginOutcome> loginDomainQueued(
+      Domain domain, std::optional<std::int64_t> cookieGeneration, bool fromDomainInit);
+
+  // Waits for the user's answer in the settings after raising the event that
+  // asks for it; fails with DeviceAuthenticationError::timeout when it does not come.
+  static boost::asio::awaitable<std::string> waitForDevAuthCode(
+      Domain domain, SingleUiEvent::DevAuthRequiredType devauthRequiredType);
+  static boost::asio::awaitable<void> waitForFirstTime2FADone(Domain domain,
+                                                              SingleUiEvent::MethodsFor2FA method2FA,
+                                                              std::string token2FA);
+  static boost::asio::awaitable<std::string> waitFor2FACode(
+      Domain domain, SingleUiEvent::MethodsFor2FA method2FA,
+      SingleUiEvent::MethodsFor2FA backupMethod2FA, std::string token2FA);
+  // Reports a re-authentication's outcome to the user interface; never fails.
+  static boost::asio::awaitable<void> sendLoginDoneEvent(Domain domain, StartResults loginResult,
+                                                         std::string loginFailureMsg);
+
+  // The re-authentication of a connector that met a session error; returns the
+  // cookie generation now in the connector.
+  static boost::asio::awaitable<std::int64_t> reauthenticate(
+      Domain domain, std::shared_ptr<VaultrixREST> connector, std::int64_t cookieGeneration);
+  static boost::asio::awaitable<std::int64_t> reauthenticateWithSSO(
+      Domain domain, std::shared_ptr<VaultrixREST> connector, std::int64_t cookieGeneration);
+
+  // Reads COOKIES at once and then at every poll until it holds a newer jar
+  // than `currentGeneration`, and returns it; "Waiting for SSO cookies timeout"
+  // after `timeoutSeconds`.
+  static boost::asio::awaitable<std::string> waitForNewSSOCookies(Domain domain,
+                                                                  std::int64_t currentGeneration,
+                                                                  std::uint64_t timeoutSeconds);
+  // Refuses, from the stored system status, a server this client does not
+  // support (NotSupportedServer) or a session it did not accept (GenericLoginError "C-1").
+  static boost::asio::awaitable<void> serverCompatibilityCheck(
+      Domain domain, std::shared_ptr<VaultrixREST> connector);
+
+  // Server status settings, sync anchor and images; none of the three
+  // background operations fails, each logs what went wrong.
+  static boost::asio::awaitable<void> getSystemStatusAtStartupInternal(
+      Domain domain, std::shared_ptr<VaultrixREST> connector);
+  static boost::asio::awaitable<void> setSettingsFromSystemStatusInternal(Domain domain);
+  // The largest sync id of the server among the sync folders; -1 for none.
+  static boost::asio::awaitable<std::int64_t> getInitialSyncAnchor(
+      std::shared_ptr<VaultrixREST> connector);
+  static boost::asio::awaitable<void> downloadApplicationImagesAndSetSettings(Domain domain);
+
+  // Queues the event for its domain's event stream and wakes it.
+  static boost::asio::awaitable<void> addEvent(SingleUiEvent event);
+  // Runs the operation for the domain in a task of its own, not waited for.
+  static void startDomainTask(Domain domain,
+                              std::function<boost::asio::awaitable<void>(Domain)> operation);
 };
 
 }  // namespace vx

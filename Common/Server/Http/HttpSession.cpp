@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Common/Server/Http/ConnectivityWait.h"
 #include "Common/Server/Http/CurlMultiLoop.h"
 #include "Common/Server/Http/CurlShare.h"
 
@@ -31,6 +32,10 @@ HttpSession::HttpSession(SessionConfiguration configuration)
 
 std::shared_ptr<RequestHandle> HttpSession::start(HttpRequest request,
                                                   HttpCompletion completion) const {
+  if (configuration_.waitsForConnectivity) {
+    return ConnectivityWait::start(configuration_, share_, std::move(request),
+                                   std::move(completion));
+  }
   auto transfer = std::make_unique<CurlTransfer>(std::move(request), configuration_, share_,
                                                  std::move(completion));
   return std::make_shared<RequestHandle>(CurlMultiLoop::shared().add(std::move(transfer)));

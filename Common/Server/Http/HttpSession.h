@@ -17,10 +17,14 @@ class CurlShare;
 class RequestHandle {
  public:
   explicit RequestHandle(std::uint64_t transferId) : transferId_(transferId) {}
-  void cancel();
+  virtual ~RequestHandle() = default;
+  virtual void cancel();
+
+ protected:
+  RequestHandle() = default;
 
  private:
-  std::uint64_t transferId_;
+  std::uint64_t transferId_ = 0;
 };
 
 // One HTTP session: its configuration (headers, cookie storage, time-out,

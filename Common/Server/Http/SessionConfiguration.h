@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,12 @@ struct SessionConfiguration {
   std::shared_ptr<MemoryCookieStorage> cookieStorage;
   // The longest a request may go without progress before it fails as timed out.
   double requestTimeoutSeconds = 60;
+  // While no connection can be made at all (the name does not resolve, the
+  // network is unreachable), a request is sent again every
+  // `connectivityRetryInterval` until the request time-out has passed since
+  // its first attempt, instead of failing at once.
   bool waitsForConnectivity = false;
+  std::chrono::milliseconds connectivityRetryInterval{1000};
   std::optional<ProxySettings> proxy;
 };
 
