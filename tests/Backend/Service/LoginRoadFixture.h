@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,16 @@
 #include "Common/Server/VaultrixREST.h"
 #include "tests/Backend/Service/ServiceStoreFixture.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
+
+namespace vx {
+
+inline void PrintTo(const LoginOutcome& outcome, std::ostream* out) {
+  *out << "{" << (outcome.cookies ? *outcome.cookies : "no cookies") << ", "
+       << StartResults_Name(outcome.status) << ", \"" << outcome.message << "\", "
+       << (outcome.notifyUi ? "notifyUi" : "silent") << "}";
+}
+
+}  // namespace vx
 
 namespace vx::testing {
 
