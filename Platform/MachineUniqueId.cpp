@@ -16,9 +16,8 @@ namespace {
 
 // Fixed for the application: it only separates this application's machine
 // identifier from those that other programs derive from the same machine id.
-constexpr std::array<unsigned char, 16> kApplicationKey{0xdb, 0x31, 0xae, 0x22, 0x39, 0x9a,
-                                                        0x7e, 0xb9, 0x4b, 0x99, 0x6e, 0x01,
-                                                        0x8f, 0x6d, 0xd8, 0x41};
+constexpr std::array<unsigned char, 16> kApplicationKey{
+    0xdb, 0x31, 0xae, 0x22, 0x39, 0x9a, 0x7e, 0xb9, 0x4b, 0x99, 0x6e, 0x01, 0x8f, 0x6d, 0xd8, 0x41};
 
 using UuidBytes = std::array<unsigned char, 16>;
 

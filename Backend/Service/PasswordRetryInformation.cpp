@@ -1,8 +1,8 @@
 #include "Backend/Service/PasswordRetryInformation.h"
 
-#include "Backend/Service/LoginTimings.h"
-
 #include <time.h>
+
+#include "Backend/Service/LoginTimings.h"
 
 namespace vx {
 

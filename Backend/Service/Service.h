@@ -137,9 +137,8 @@ class Service {
   // asks for it; fails with DeviceAuthenticationError::timeout when it does not come.
   static boost::asio::awaitable<std::string> waitForDevAuthCode(
       Domain domain, SingleUiEvent::DevAuthRequiredType devauthRequiredType);
-  static boost::asio::awaitable<void> waitForFirstTime2FADone(Domain domain,
-                                                              SingleUiEvent::MethodsFor2FA method2FA,
-                                                              std::string token2FA);
+  static boost::asio::awaitable<void> waitForFirstTime2FADone(
+      Domain domain, SingleUiEvent::MethodsFor2FA method2FA, std::string token2FA);
   static boost::asio::awaitable<std::string> waitFor2FACode(
       Domain domain, SingleUiEvent::MethodsFor2FA method2FA,
       SingleUiEvent::MethodsFor2FA backupMethod2FA, std::string token2FA);

@@ -24,7 +24,8 @@ std::optional<std::string> valueOf(const Settings& settings, Setting::SettingKey
 // A LOGINTYPE that is no number is a password login; any other number is kept,
 // an unknown one as an unrecognised login type.
 Setting::LoginType loginTypeOf(const Settings& settings) {
-  const auto raw = replytext::parseSignedDecimal(valueOf(settings, Setting::LOGINTYPE).value_or("0"));
+  const auto raw =
+      replytext::parseSignedDecimal(valueOf(settings, Setting::LOGINTYPE).value_or("0"));
   if (!raw || *raw < INT_MIN || *raw > INT_MAX) return Setting::UsernamePassword;
   return static_cast<Setting::LoginType>(*raw);
 }

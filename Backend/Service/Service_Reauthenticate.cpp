@@ -8,7 +8,8 @@
 namespace vx {
 namespace {
 
-std::optional<std::string> storedCookies(const std::map<Setting::SettingKey, std::string>& settings) {
+std::optional<std::string> storedCookies(
+    const std::map<Setting::SettingKey, std::string>& settings) {
   const auto found = settings.find(Setting::COOKIES);
   if (found == settings.end()) return std::nullopt;
   return found->second;

@@ -63,7 +63,8 @@ boost::asio::awaitable<std::vector<std::string>> syncableNetworkShares(
     auto list = connector->listFilesForPath(external, FileSort::name, true, false);
     const FileListing listing = co_await std::move(list);
     for (const auto& item : listing.items) {
-      if (!item.flags.contains(FileFlags::NonSyncableItem)) paths.push_back(external + "/" + item.name);
+      if (!item.flags.contains(FileFlags::NonSyncableItem))
+        paths.push_back(external + "/" + item.name);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -94,7 +95,8 @@ boost::asio::awaitable<void> Service::getSystemStatusAtStartupInternal(
     failure = std::current_exception();
   }
   if (failure) {
-    logError("Getting system status for " + domain.name() + " failed: " + errorDescription(failure));
+    logError("Getting system status for " + domain.name() +
+             " failed: " + errorDescription(failure));
   }
 }
 
@@ -111,8 +113,8 @@ boost::asio::awaitable<void> Service::setSettingsFromSystemStatusInternal(Domain
              errorDescription(failure));
     co_return;
   }
-  auto settings =
-      statusSettings(SystemStatusHolder::shared().systemStatus(domain), connector->serverI.userName);
+  auto settings = statusSettings(SystemStatusHolder::shared().systemStatus(domain),
+                                 connector->serverI.userName);
   try {
     auto save = saveSettings(domain, std::move(settings));
     co_await std::move(save);

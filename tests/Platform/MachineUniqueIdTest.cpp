@@ -1,10 +1,9 @@
-#include "Platform/MachineUniqueId.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
 
+#include "Platform/MachineUniqueId.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
 
 namespace vx::platform {

@@ -75,7 +75,9 @@ bool ConnectivityWait::isWithoutConnectivity(const HttpResult& result) {
 
 void ConnectivityWait::attempt() {
   auto self = shared_from_this();
-  HttpCompletion finished = [self](HttpResult result) { self->attemptFinished(std::move(result)); };
+  HttpCompletion finished = [self](HttpResult result) {
+    self->attemptFinished(std::move(result));
+  };
   auto handle = startAttempt_(request_, std::move(finished));
   bool cancelNow = false;
   {

@@ -24,13 +24,12 @@ class ConnectivityWait final : public RequestHandle,
                                public std::enable_shared_from_this<ConnectivityWait> {
  public:
   // Sends one attempt and returns its handle; the completion runs once.
-  using StartAttempt =
-      std::function<std::shared_ptr<RequestHandle>(HttpRequest, HttpCompletion)>;
+  using StartAttempt = std::function<std::shared_ptr<RequestHandle>(HttpRequest, HttpCompletion)>;
 
   // The session's form: each attempt is one transfer on the transfer thread.
   static std::shared_ptr<RequestHandle> start(const SessionConfiguration& configuration,
-                                              std::shared_ptr<CurlShare> share,
-                                              HttpRequest request, HttpCompletion completion);
+                                              std::shared_ptr<CurlShare> share, HttpRequest request,
+                                              HttpCompletion completion);
   // With the attempts, the time limit and the pause given.
   static std::shared_ptr<ConnectivityWait> start(StartAttempt startAttempt,
                                                  std::chrono::steady_clock::duration limit,
@@ -45,8 +44,7 @@ class ConnectivityWait final : public RequestHandle,
 
  private:
   ConnectivityWait(StartAttempt startAttempt, std::chrono::steady_clock::duration limit,
-                   std::chrono::milliseconds pause, HttpRequest request,
-                   HttpCompletion completion);
+                   std::chrono::milliseconds pause, HttpRequest request, HttpCompletion completion);
 
   void attempt();
   void attemptFinished(HttpResult result);

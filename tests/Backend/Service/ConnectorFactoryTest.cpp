@@ -98,10 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"LoginTypeNoNumber", {{Setting::LOGINTYPE, "abc"}}, 0, "pw", kNoProxy},
         SettingsCase{"LoginTypeUnknown", {{Setting::LOGINTYPE, "7"}}, 7, "pw", kNoProxy},
         SettingsCase{"LoginTypeSigned", {{Setting::LOGINTYPE, "+2"}}, 2, "pw", kNoProxy},
-        SettingsCase{"ProxyTrueIsNoProxy", {{Setting::HAS_PROXY_ENABLED, "true"}}, 0, "pw",
-                     kNoProxy},
-        SettingsCase{"ProxyYesIsNoProxy", {{Setting::HAS_PROXY_ENABLED, "yes"}}, 0, "pw",
-                     kNoProxy},
+        SettingsCase{
+            "ProxyTrueIsNoProxy", {{Setting::HAS_PROXY_ENABLED, "true"}}, 0, "pw", kNoProxy},
+        SettingsCase{"ProxyYesIsNoProxy", {{Setting::HAS_PROXY_ENABLED, "yes"}}, 0, "pw", kNoProxy},
         SettingsCase{"ProxyWithoutHostOrPort",
                      {{Setting::HAS_PROXY_ENABLED, "1"}, {Setting::PROXY_SERVER_PORT, "abc"}},
                      0,
@@ -127,7 +126,9 @@ TEST_F(ConnectorFactoryTest, TheStoredJarIsLoadedOrTheBuildFails) {
 
   EXPECT_NE(failureOf([&] { build(domain, account({{Setting::COOKIES, "[1"}})); }), "no failure");
   EXPECT_EQ(failureOf([&] { build(domain, {}); }), "Profile name not set");
-  EXPECT_EQ(failureOf([&] { build(domain, {{Setting::PROFILENAME, "alice"}}); }),
+  EXPECT_EQ(failureOf([&] {
+              build(domain, {{Setting::PROFILENAME, "alice"}});
+            }),
             "Server URL not set");
 }
 
@@ -138,8 +139,8 @@ TEST_F(ConnectorFactoryTest, OnlySingleSignOnRegistersForRemoteManagement) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(log_.count("Registering device for RMC"), 0u);
 
-  const auto signOn = account({{Setting::LOGINTYPE, "2"},
-                               {Setting::COOKIES, Account::cookiesValue(1, "s0")}});
+  const auto signOn =
+      account({{Setting::LOGINTYPE, "2"}, {Setting::COOKIES, Account::cookiesValue(1, "s0")}});
   build(domain, signOn, true);
   EXPECT_EQ(server.requestCount(Account::registrationPath), 1u);
 

@@ -58,7 +58,8 @@ TEST_P(DomainLoginReplyOutcomeTest, EndsInTheStatusAndMessage) {
   EXPECT_EQ(settingOf(domain, Setting::COOKIES), std::nullopt);
 }
 
-const std::string kUnavailable = R"(loginDomain failed: RetryableError(desc: "503 SERVICE_UNAVAILABLE"))";
+const std::string kUnavailable =
+    R"(loginDomain failed: RetryableError(desc: "503 SERVICE_UNAVAILABLE"))";
 
 INSTANTIATE_TEST_SUITE_P(
     ServerReplies, DomainLoginReplyOutcomeTest,
@@ -70,11 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                   LOGIN_INVALID_USERNAME_PASSWORD,
                   "Problem with login to the account: BAD_REQUEST: Invalid Username or Password. "
                   "Password is Case Sensitive.."},
-        ReplyCase{"Blocked", false,
-                  FakeReply::xml(
-                      refusal("The login id of this device has been blocked by Administrator."), 400),
-                  USER_BLOCKED_BY_ADMIN,
-                  "The login id of this device has been blocked by Administrator."},
+        ReplyCase{
+            "Blocked", false,
+            FakeReply::xml(
+                refusal("The login id of this device has been blocked by Administrator."), 400),
+            USER_BLOCKED_BY_ADMIN,
+            "The login id of this device has been blocked by Administrator."},
         ReplyCase{"ChallengeFailure", false, FakeReply::xml(refusal("2FA Challenge Failure"), 400),
                   TWO_FA_CHALLENGE_FAILURE, "2FA Challenge Failure. Please contact administator."},
         ReplyCase{"OtherRefusal", false, FakeReply::xml(refusal("Account expired"), 400),
@@ -86,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Unavailable", false, FakeReply::xml("", 503), SERVER_UNREACHABLE, kUnavailable},
         ReplyCase{"RejectedCode", true, FakeReply::xml(refusal("Invalid or expired code"), 400),
                   TWO_FA_INVALID_CODE, "Invalid or expired code"},
-        ReplyCase{"SecondStepUnavailable", true, FakeReply::xml("", 503),
-                  TWO_FA_SERVER_UNREACHABLE, kUnavailable}),
+        ReplyCase{"SecondStepUnavailable", true, FakeReply::xml("", 503), TWO_FA_SERVER_UNREACHABLE,
+                  kUnavailable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Failures that no reply of the server leads to go through the rule alone.
@@ -115,13 +117,13 @@ std::exception_ptr failure(E error) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, LoginFailureRuleTest,
     ::testing::Values(
-        FailureCase{"WrongPasswordInTheSecondStep",
-                    failure(ServerError::InvalidUserNameOrPassword("no")), true,
-                    TWO_FA_LOGIN_INVALID_USERNAME_PASSWORD, "Problem with login to the account: no."},
+        FailureCase{
+            "WrongPasswordInTheSecondStep", failure(ServerError::InvalidUserNameOrPassword("no")),
+            true, TWO_FA_LOGIN_INVALID_USERNAME_PASSWORD, "Problem with login to the account: no."},
         FailureCase{"NetworkIssue", failure(ServerError::NetworkIssue("down")), false,
                     SERVER_UNREACHABLE, "Problem with network: down."},
-        FailureCase{"NetworkIssueInTheSecondStep", failure(ServerError::NetworkIssue("down")),
-                    true, TWO_FA_SERVER_UNREACHABLE, "Problem with network: down."},
+        FailureCase{"NetworkIssueInTheSecondStep", failure(ServerError::NetworkIssue("down")), true,
+                    TWO_FA_SERVER_UNREACHABLE, "Problem with network: down."},
         FailureCase{"BlockedInTheSecondStep", failure(ServerError::UserBlockedByAdmin()), true,
                     USER_BLOCKED_BY_ADMIN,
                     "The login id of this device has been blocked by Administrator."},
@@ -166,8 +168,8 @@ TEST_F(DomainLoginOutcomeTest, ARefusedServerLeavesTheNewJarStored) {
 TEST_F(DomainLoginOutcomeTest, AWaitThatGivesUpEndsTheLogin) {
   loginTimings().userAnswerWaitLimit = std::chrono::milliseconds(60);
   const auto domain = accountDomain(account, Setting::DeviceAuthentication);
-  EXPECT_EQ(start(domain), (LoginOutcome{std::nullopt, SERVER_UNREACHABLE,
-                                         "loginDomain failed: timeout", true}));
+  EXPECT_EQ(start(domain),
+            (LoginOutcome{std::nullopt, SERVER_UNREACHABLE, "loginDomain failed: timeout", true}));
   EXPECT_EQ(eventsOf(domain, SingleUiEvent::DEVAUTHCODE_REQUIRED).size(), 1u);
   EXPECT_EQ(server.requestCount(Account::loginPath), 0u);
 }
@@ -189,8 +191,8 @@ TEST_F(DomainLoginOutcomeTest, AWrongPasswordIsRecordedAndOnlyAReauthenticationA
 }
 
 TEST_F(DomainLoginOutcomeTest, UnusableStoredStateFailsTheLoginBeforeAnyLogin) {
-  const auto corrupt = accountDomain(account, Setting::UsernamePassword,
-                                     {{Setting::COOKIES, "not a jar"}});
+  const auto corrupt =
+      accountDomain(account, Setting::UsernamePassword, {{Setting::COOKIES, "not a jar"}});
   EXPECT_ANY_THROW(start(corrupt));
 
   const auto unnamed = addDomain("app#unnamed");

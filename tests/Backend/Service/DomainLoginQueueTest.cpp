@@ -28,7 +28,9 @@ TEST_F(DomainLoginQueueTest, ARefusedPasswordIsNotSentAgainUntilSavedAgainOrItsT
   account.loginReply(FakeReply::xml(
       commandReply("0", "Invalid Username or Password. Password is Case Sensitive."), 400));
   const auto domain = accountDomain(account);
-  auto reauthenticate = [&] { return login(domain, std::nullopt, false); };
+  auto reauthenticate = [&] {
+    return login(domain, std::nullopt, false);
+  };
 
   EXPECT_EQ(reauthenticate().status, LOGIN_INVALID_USERNAME_PASSWORD);
   EXPECT_EQ(reauthenticate(), kThrottled);
@@ -52,8 +54,9 @@ TEST_F(DomainLoginQueueTest, ALowerGenerationLearnsThatTheSessionWasRefreshed) {
   const auto jar = Account::cookiesValue(5, "s0");
   const auto domain = accountDomain(account, Setting::UsernamePassword, {{Setting::COOKIES, jar}});
 
-  EXPECT_EQ(login(domain, 4, false),
-            (LoginOutcome{jar, StartResults::OK, "loginDomain: Session was already refreshed", true}));
+  EXPECT_EQ(
+      login(domain, 4, false),
+      (LoginOutcome{jar, StartResults::OK, "loginDomain: Session was already refreshed", true}));
   EXPECT_TRUE(server.requests().empty());
 
   EXPECT_EQ(login(domain, 5, false).status, StartResults::OK);

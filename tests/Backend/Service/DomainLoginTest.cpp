@@ -50,9 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DomainLoginTest, StartWithAnExpiredJarLogsInOnceAndStoresTheNextGeneration) {
-  const auto domain =
-      accountDomain(account, Setting::UsernamePassword,
-                    {{Setting::COOKIES, Account::cookiesValue(5, "expired")}});
+  const auto domain = accountDomain(account, Setting::UsernamePassword,
+                                    {{Setting::COOKIES, Account::cookiesValue(5, "expired")}});
   // Registered after the password was saved, so only the login signals the errors.
   registry_->addDomain({domain.name(), ""});
 
@@ -105,8 +104,8 @@ TEST_F(DomainLoginTest, SingleSignOnAtStartNeedsAValidJar) {
 
   const auto expired = accountDomain(account, Setting::SingleSignOn,
                                      {{Setting::COOKIES, Account::cookiesValue(2, "expired")}});
-  EXPECT_EQ(start(expired), (LoginOutcome{std::nullopt, SESSION_INVALID,
-                                          "SingleSignOn session error.", true}));
+  EXPECT_EQ(start(expired),
+            (LoginOutcome{std::nullopt, SESSION_INVALID, "SingleSignOn session error.", true}));
   EXPECT_EQ(server.requestCount(Account::loginPath), 0u);
 }
 
@@ -154,8 +153,8 @@ TEST_F(DomainLoginTest, FirstTwoFactorSetUpEndsOnlyWithOneAndStoresTheSessionWit
 }
 
 TEST_F(DomainLoginTest, TwoFactorCodeIsAskedForAndSentWithTheLatestToken) {
-  account.loginReply(FakeReply::xml(
-      commandReply("3", "2fa_sms_first", "<mfa_configured>1,3</mfa_configured>")));
+  account.loginReply(
+      FakeReply::xml(commandReply("3", "2fa_sms_first", "<mfa_configured>1,3</mfa_configured>")));
   const auto domain =
       accountDomain(account, Setting::UsernamePassword, {{Setting::CODE_2FA, "stale-code"}});
   auto pending = startLogin(domain, std::nullopt, true);

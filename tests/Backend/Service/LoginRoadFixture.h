@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +61,9 @@ class LoginRoadFixture : public ServiceStoreFixture {
     timings.throttleClock = [this] {
       return PasswordRetryInformation::uptimeNanoseconds() + clockAdvance_.load();
     };
-    timings.connectorBackOff = [](std::uint64_t) -> boost::asio::awaitable<void> { co_return; };
+    timings.connectorBackOff = [](std::uint64_t) -> boost::asio::awaitable<void> {
+      co_return;
+    };
   }
   void TearDown() override {
     loginTimings() = LoginTimings::defaults();
@@ -112,9 +114,10 @@ class LoginRoadFixture : public ServiceStoreFixture {
   std::future<LoginOutcome> startLogin(const Domain& domain,
                                        std::optional<std::int64_t> cookieGeneration,
                                        bool fromDomainInit) {
-    return boost::asio::co_spawn(platform::poolExecutor(),
-                                 Service::loginDomainQueued(domain, cookieGeneration, fromDomainInit),
-                                 boost::asio::use_future);
+    return boost::asio::co_spawn(
+        platform::poolExecutor(),
+        Service::loginDomainQueued(domain, cookieGeneration, fromDomainInit),
+        boost::asio::use_future);
   }
   // Fails the test instead of hanging when the login never ends.
   template <class T>

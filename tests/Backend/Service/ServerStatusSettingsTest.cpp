@@ -22,11 +22,11 @@ TEST(CompareVersionStringsTest, ComparesTheNumbersOfThePieces) {
     const char* b;
     int expected;
   };
-  const Row rows[] = {{"23.261", "23.261", 0},   {"23.261.0", "23.261", 0},
-                      {"23.261.a", "23.261", 0}, {"23.300", "23.261", 1},
-                      {"24", "23.261", 1},       {"23.260.99", "23.261", -1},
+  const Row rows[] = {{"23.261", "23.261", 0},    {"23.261.0", "23.261", 0},
+                      {"23.261.a", "23.261", 0},  {"23.300", "23.261", 1},
+                      {"24", "23.261", 1},        {"23.260.99", "23.261", -1},
                       {"23.261rc", "23.261", -1}, {"", "0", 0},
-                      {"1..2", "1.2", 0},        {"+2.-1", "2", -1}};
+                      {"1..2", "1.2", 0},         {"+2.-1", "2", -1}};
   for (const Row& row : rows) {
     EXPECT_EQ(compareVersionStrings(row.a, row.b), row.expected) << row.a << " vs " << row.b;
   }
@@ -51,10 +51,8 @@ TEST_F(ServerStatusSettingsTest, LockIconsFollowTheServerVersionAndAreNeverTurne
     const char* appVersion;
     std::optional<std::string> lockIcons;
   };
-  const Row rows[] = {{"23.261", "1"},
-                      {"23.260.99", std::nullopt},
-                      {"", std::nullopt},
-                      {"23.261rc", std::nullopt}};
+  const Row rows[] = {
+      {"23.261", "1"}, {"23.260.99", std::nullopt}, {"", std::nullopt}, {"23.261rc", std::nullopt}};
   for (const Row& row : rows) {
     account.systemStatus(row.appVersion, "4", "Alice");
     const auto domain = signedIn();
@@ -176,11 +174,12 @@ TEST_F(ServerStatusSettingsTest, ImagePathsAreSavedOnlyWhenAllThreeArrived) {
   EXPECT_TRUE(paths.at(Setting::BRAND_IMAGE_LIGHT_PATH).ends_with("/brandImgLight.png"));
   EXPECT_TRUE(paths.at(Setting::BRAND_IMAGE_DARK_PATH).ends_with("/brandImgDark.png"));
 
-  const auto other = accountDomain(account, Setting::UsernamePassword,
-                                   {{Setting::COOKIES, Account::cookiesValue(1, "s0")},
-                                    {Setting::PROFILENAME, "bob"}});
+  const auto other = accountDomain(
+      account, Setting::UsernamePassword,
+      {{Setting::COOKIES, Account::cookiesValue(1, "s0")}, {Setting::PROFILENAME, "bob"}});
   account.sessionHandler(Account::brandImagePath, [](const testing::RecordedRequest& request) {
-    const bool dark = request.formValue("type") == "maindark" || request.queryValue("type") == "maindark";
+    const bool dark =
+        request.formValue("type") == "maindark" || request.queryValue("type") == "maindark";
     return dark ? FakeReply::xml("", 500) : FakeReply::xml("brand-png");
   });
   run(Service::downloadApplicationImagesAndSetSettings(other));

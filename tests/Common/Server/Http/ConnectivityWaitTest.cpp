@@ -1,11 +1,10 @@
-#include "Common/Server/Http/ConnectivityWait.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <future>
 
+#include "Common/Server/Http/ConnectivityWait.h"
 #include "Common/Server/Http/HttpSession.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
