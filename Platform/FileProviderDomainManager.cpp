@@ -206,13 +206,20 @@ void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
   });
 }
 
-void FileProviderDomainManager::removeDomain(const std::string& identifier) {
+void FileProviderDomainManager::removeDomain(const std::string& identifier,
+                                             FileProviderDomainRemovalMode mode) {
   std::lock_guard lock(mutex_);
+  if (!removalFailures_.empty()) {
+    const FileProviderError failure = removalFailures_.front();
+    removalFailures_.pop_front();
+    throw failure;
+  }
   change([&](std::vector<FileProviderDomain>& next) {
     existing(next, identifier);
     next.erase(find(next, identifier));
   });
   resolvedErrors_.erase(identifier);
+  removals_.push_back({identifier, mode});
 }
 
 void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
@@ -276,6 +283,16 @@ void FileProviderDomainManager::queueDomainListFailures(std::vector<FileProvider
 std::uint64_t FileProviderDomainManager::domainListRequests() const {
   std::lock_guard lock(mutex_);
   return domainListRequests_;
+}
+
+void FileProviderDomainManager::queueRemovalFailures(std::vector<FileProviderError> failures) {
+  std::lock_guard lock(mutex_);
+  removalFailures_.insert(removalFailures_.end(), failures.begin(), failures.end());
+}
+
+std::vector<FileProviderDomainManager::Removal> FileProviderDomainManager::removals() const {
+  std::lock_guard lock(mutex_);
+  return removals_;
 }
 
 }  // namespace vx::platform

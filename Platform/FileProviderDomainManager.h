@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "Platform/FileProviderDomain.h"
+#include "Platform/FileProviderDomainRemovalMode.h"
 #include "Platform/FileProviderError.h"
 #include "Platform/FileProviderManager.h"
+#include "Platform/FileProviderScripts.h"
 
 namespace vx::platform {
 
@@ -27,6 +29,13 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
  public:
   static constexpr std::string_view registryFileName = "FileProviderDomains.json";
 
+  // One removal that took effect.
+  struct Removal {
+    std::string identifier;
+    FileProviderDomainRemovalMode mode;
+    bool operator==(const Removal&) const = default;
+  };
+
   // Domains are read from `registryFile` (when present) and every change is
   // written back before the operation returns.
   static std::shared_ptr<FileProviderDomainManager> open(std::filesystem::path registryFile);
@@ -35,8 +44,10 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   std::vector<FileProviderDomain> getDomains();
   // Registers the domain, replacing one of the same identifier.
   void addDomain(const FileProviderDomain& domain);
-  // Fails with noSuchItem when no domain has the identifier.
-  void removeDomain(const std::string& identifier);
+  // Fails with noSuchItem when no domain has the identifier, or with a
+  // scripted failure when one is queued (the domain stays).
+  void removeDomain(const std::string& identifier,
+                    FileProviderDomainRemovalMode mode = FileProviderDomainRemovalMode::removeAll);
   void reconnectDomain(const std::string& identifier);
   void disconnectDomain(const std::string& identifier, const std::string& reason);
 
@@ -51,6 +62,12 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   // Testing: the next domain-list requests fail with these errors, in order.
   void queueDomainListFailures(std::vector<FileProviderError> failures);
   std::uint64_t domainListRequests() const;
+  // Testing: the next removals fail with these errors, in order.
+  void queueRemovalFailures(std::vector<FileProviderError> failures);
+  // The removals that took effect, in order, with their modes.
+  std::vector<Removal> removals() const;
+  // Testing: the items and waits of each domain, shared with its managers.
+  const std::shared_ptr<FileProviderScripts>& scripts() const { return scripts_; }
 
  private:
   explicit FileProviderDomainManager(std::filesystem::path registryFile);
@@ -92,6 +109,9 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   std::map<std::string, std::vector<int>> resolvedErrors_;
   std::deque<FileProviderError> failures_;
   std::uint64_t domainListRequests_ = 0;
+  std::deque<FileProviderError> removalFailures_;
+  std::vector<Removal> removals_;
+  const std::shared_ptr<FileProviderScripts> scripts_ = std::make_shared<FileProviderScripts>();
 };
 
 }  // namespace vx::platform

@@ -9,6 +9,7 @@ namespace vx::platform {
 class FileProviderError : public std::runtime_error {
  public:
   static constexpr int notAuthenticated = -1000;
+  static constexpr int pageExpired = -1002;
   static constexpr int serverUnreachable = -1004;
   static constexpr int noSuchItem = -1005;
   static constexpr int providerNotFound = -2001;

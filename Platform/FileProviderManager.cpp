@@ -1,6 +1,7 @@
 #include "Platform/FileProviderManager.h"
 
 #include "Platform/FileProviderDomainManager.h"
+#include "Platform/FileProviderEnumerator.h"
 
 namespace vx::platform {
 
@@ -10,6 +11,23 @@ std::filesystem::path FileProviderManager::userVisibleRootURL() const {
 
 void FileProviderManager::signalErrorResolved(int errorCode) const {
   registry_->signalErrorResolved(identifier_, errorCode);
+}
+
+std::shared_ptr<FileProviderEnumerator> FileProviderManager::enumeratorForPendingItems() const {
+  return std::make_shared<FileProviderEnumerator>(registry_->scripts(), identifier_,
+                                                  FileProviderEnumerationKind::pendingItems);
+}
+
+std::shared_ptr<FileProviderEnumerator> FileProviderManager::enumeratorForMaterializedItems()
+    const {
+  return std::make_shared<FileProviderEnumerator>(registry_->scripts(), identifier_,
+                                                  FileProviderEnumerationKind::materializedItems);
+}
+
+void FileProviderManager::waitForChangesOnItemsBelowItem(
+    const std::string&, std::function<void(std::exception_ptr)> completion) const {
+  // The scripted outcomes stand for the whole domain, whatever item is named.
+  registry_->scripts()->waitForChanges(identifier_, std::move(completion));
 }
 
 }  // namespace vx::platform

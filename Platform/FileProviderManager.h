@@ -1,12 +1,15 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace vx::platform {
 
 class FileProviderDomainManager;
+class FileProviderEnumerator;
 
 // The manager of one File Provider domain.
 class FileProviderManager {
@@ -21,6 +24,15 @@ class FileProviderManager {
   std::filesystem::path userVisibleRootURL() const;
   // Lets the framework retry the items held back by the error of that code.
   void signalErrorResolved(int errorCode) const;
+
+  // The items with changes still to be synchronised, and the items whose
+  // content is on the machine.
+  std::shared_ptr<FileProviderEnumerator> enumeratorForPendingItems() const;
+  std::shared_ptr<FileProviderEnumerator> enumeratorForMaterializedItems() const;
+  // Calls `completion` once, on a File Provider thread, when the changes below
+  // the item have been synchronised, or with the error that ended the wait.
+  void waitForChangesOnItemsBelowItem(const std::string& itemIdentifier,
+                                      std::function<void(std::exception_ptr)> completion) const;
 
  private:
   std::shared_ptr<FileProviderDomainManager> registry_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,6 +138,56 @@ TEST_F(FileProviderDomainManagerTest, ScriptedFailuresAnswerTheNextListRequests)
   EXPECT_THROW(registry->getDomains(), FileProviderError);
   EXPECT_NO_THROW(registry->getDomains());
   EXPECT_EQ(registry->domainListRequests(), 2u);
+}
+
+TEST_F(FileProviderDomainManagerTest, RemovalTakesEffectWithItsModeUnlessAFailureIsScripted) {
+  auto registry = FileProviderDomainManager::open(file_);
+  registry->addDomain({"app#0", "ann@vx.example"});
+  registry->queueRemovalFailures({FileProviderError(FileProviderError::serverUnreachable, "busy")});
+  EXPECT_THROW(
+      registry->removeDomain("app#0", FileProviderDomainRemovalMode::preserveDirtyUserData),
+      FileProviderError);
+  EXPECT_EQ(registry->getDomains().size(), 1u);
+  EXPECT_TRUE(registry->removals().empty());
+
+  registry->removeDomain("app#0", FileProviderDomainRemovalMode::preserveDownloadedUserData);
+  EXPECT_TRUE(registry->getDomains().empty());
+  EXPECT_EQ(registry->removals(),
+            (std::vector<FileProviderDomainManager::Removal>{
+                {"app#0", FileProviderDomainRemovalMode::preserveDownloadedUserData}}));
+}
+
+TEST_F(FileProviderDomainManagerTest, ChangeWaitsEndAsScriptedOnAThreadOfTheirOwn) {
+  auto registry = FileProviderDomainManager::open(file_);
+  registry->addDomain({"app#0", "ann@vx.example"});
+  const auto manager = registry->manager("app#0");
+  ASSERT_TRUE(manager.has_value());
+  registry->scripts()->queueChangeWaitOutcomes(
+      "app#0", {FileProviderChangeWaitOutcome::failed(FileProviderError(-1004, "offline")),
+                FileProviderChangeWaitOutcome::pendingUntilReleased()});
+  struct Completion {
+    std::promise<std::exception_ptr> result;
+    std::thread::id thread;
+  };
+  auto wait = [&](Completion& completion) {
+    manager->waitForChangesOnItemsBelowItem("root", [&completion](std::exception_ptr error) {
+      completion.thread = std::this_thread::get_id();
+      completion.result.set_value(error);
+    });
+    return completion.result.get_future();
+  };
+  Completion failed, pending, done;
+  EXPECT_NE(wait(failed).get(), nullptr);
+  EXPECT_NE(failed.thread, std::this_thread::get_id());
+
+  auto held = wait(pending);
+  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  EXPECT_EQ(registry->scripts()->heldChangeWaits("app#0"), 1u);
+  // Once the script is used up, a wait ends at once.
+  EXPECT_EQ(wait(done).get(), nullptr);
+  registry->scripts()->releaseChangeWaits("app#0");
+  EXPECT_EQ(held.get(), nullptr);
+  EXPECT_EQ(registry->scripts()->changeWaitRequests("app#0"), 3u);
 }
 
 }  // namespace
