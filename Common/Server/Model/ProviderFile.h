@@ -10,13 +10,14 @@
 
 #include "Common/Server/ReplyText.h"
 #include "Common/Utilities/FileFlags.h"
+#include "Platform/FileProviderItem.h"
 
 namespace vx {
 
 // One file or folder of a server account as the File Provider side sees it:
 // what the server reports about the item, and every item property derived
 // from it. The properties are pure functions of the stored fields.
-class ProviderFile {
+class ProviderFile : public platform::FileProviderItem {
  public:
   // The File Provider framework's constants, by their values.
   static constexpr const char* rootContainerItemIdentifier =
@@ -69,9 +70,9 @@ class ProviderFile {
 
   // Item properties.
   std::string filename() const;
-  std::string itemIdentifier() const;
+  std::string itemIdentifier() const override;
   std::string parentItemIdentifier() const;
-  std::string contentType() const;
+  std::string contentType() const override;
   std::uint32_t fileSystemFlags() const;
   std::uint32_t capabilities() const;
   std::uint64_t documentSize() const { return size; }
