@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx::platform {
+
+// One ".strings" table of localised texts: UTF-8 lines of the form
+//   "KEY" = "text";
+// with /* */ and // comments, and the escapes \" \\ \n \r \t \' and \Uxxxx.
+// A table with a syntax error holds nothing, as the platform's reader does.
+class StringsTable {
+ public:
+  // Absent when the file cannot be read.
+  static std::optional<StringsTable> load(const std::filesystem::path& file);
+  static StringsTable parse(std::string_view text);
+
+  std::optional<std::string> text(const std::string& key) const;
+  std::size_t size() const { return texts_.size(); }
+
+ private:
+  std::map<std::string, std::string, std::less<>> texts_;
+};
+
+}  // namespace vx::platform
