@@ -16,8 +16,13 @@
 #include "Platform/DbDomain.h"
 #include "Platform/DomainModelContext.h"
 #include "Platform/FileProviderDomain.h"
+#include "Platform/FileProviderItem.h"
 #include "stelvo_domains.pb.h"
 #include "stelvo_events.pb.h"
+
+namespace vx::platform {
+class FileProviderEnumerator;
+}  // namespace vx::platform
 
 namespace vx {
 
@@ -179,6 +184,53 @@ class Service {
   // Runs the operation for the domain in a task of its own, not waited for.
   static void startDomainTask(Domain domain,
                               std::function<boost::asio::awaitable<void>(Domain)> operation);
+
+  // ---- Domain removal, File Provider and domain record utilities ----
+
+  // Whether the domain list should be read again after a wait for a mount:
+  // true when a domain that is neither new nor mounted has a current profile
+  // (or unreadable settings) and made no list wait before. Never throws.
+  static boost::asio::awaitable<bool> needsMountWait(Domains domains);
+  // Every item of the enumerator, all pages in delivery order; the
+  // enumeration's error is thrown and the items collected are dropped.
+  static boost::asio::awaitable<platform::FileProviderItems> enumerateAll(
+      std::shared_ptr<platform::FileProviderEnumerator> enumerator);
+  // Returns once the changes below the domain's root are synchronised, or
+  // once nothing is pending after a failed wait. A task already cancelled
+  // returns normally; one cancelled after a failed wait gets the cancellation
+  // error. A File Provider wait in progress is never interrupted.
+  static boost::asio::awaitable<void> waitForAllPendingOperations(Domain domain);
+  // The text of the key in the language of the domain's UI_LANGUAGE ("en"
+  // without one); the key itself when no table has it.
+  static boost::asio::awaitable<std::string> localizedString(Domain domain, std::string key);
+  // Removes the File Provider domain with the mode (the framework's raw value)
+  // and then forgets the domain's cached manager; on failure the manager stays.
+  static boost::asio::awaitable<void> removeFileProviderDomain(
+      platform::FileProviderDomain fileProviderDomain, std::int64_t mode, Domain domain);
+
+  // Only inside a store step; "Cannot unwrap domain object id" when the id
+  // names no domain record of the store.
+  static void deleteDomainRecord(const std::string& id, platform::DomainModelContext& context);
+  static bool domainIsNew(const std::string& id, platform::DomainModelContext& context);
+  static void setDomainNew(const std::string& id, platform::DomainModelContext& context,
+                           bool isNew);
+
+  // The domain leaves the machine: its File Provider domain (removed with the
+  // mode while no other operation of the domain holds a slot of its task
+  // queue), its files in the container, its record and its override settings;
+  // then the domain list is woken. A failing step stops the removal, and the
+  // steps before it stay done. Every value of `domainManagersRemoval` drops
+  // the cached manager with the File Provider domain.
+  static boost::asio::awaitable<void> performDomainRemoval(Domain domain, std::int64_t removalMode,
+                                                           bool domainManagersRemoval);
+  // Removes the domain's database, write-ahead log, shared-memory file and
+  // socket from the container ("No AppDir" without one); a name without a key
+  // has none. A key that is not one plain file name is refused before anything
+  // is removed; links are removed, never followed.
+  static void deleteDomainDatabaseFiles(const Domain& domain);
+  // Removes the Logs folders "Vaultrix", "Provider" and "Info" ("No AppDid"
+  // without a container); the backend's own log folder stays.
+  static void deleteLogFolders();
 };
 
 }  // namespace vx

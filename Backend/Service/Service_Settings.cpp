@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "Backend/Service/DomainManagers.h"
+#include "Backend/Service/DomainNameKey.h"
 #include "Backend/Service/DomainRuntimeIds.h"
 #include "Backend/Service/FileProviderRegistry.h"
 #include "Backend/Service/OverrideSettingsHolder.h"
@@ -32,23 +33,6 @@ const std::vector<std::pair<Setting::SettingKey, std::string>>& builtInDefaultSe
   return *defaults;
 }
 
-// The second piece of the identifier split at "#", empty pieces dropped.
-std::optional<std::string> socketSlot(const std::string& identifier) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= identifier.size()) {
-    const auto end = std::min(identifier.find('#', start), identifier.size());
-    if (end > start) {
-      pieces.push_back(identifier.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  if (pieces.size() < 2) {
-    return std::nullopt;
-  }
-  return pieces[1];
-}
-
 void appendMountedSettings(const platform::FileProviderDomain& fileProviderDomain,
                            const std::filesystem::path& container, std::vector<Setting>& result,
                            std::set<Setting::SettingKey>& presentKeys) {
@@ -58,7 +42,7 @@ void appendMountedSettings(const platform::FileProviderDomain& fileProviderDomai
   }
   result.push_back(makeSetting(Setting::MOUNTPOINT, manager->userVisibleRootURL().string()));
   presentKeys.insert(Setting::MOUNTPOINT);
-  if (const auto slot = socketSlot(fileProviderDomain.identifier)) {
+  if (const auto slot = domainNameKey(fileProviderDomain.identifier)) {
     result.push_back(makeSetting(Setting::SOCKET, (container / *slot).string()));
     presentKeys.insert(Setting::SOCKET);
   }

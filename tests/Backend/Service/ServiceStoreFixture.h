@@ -5,7 +5,9 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Backend/Service/FileProviderRegistry.h"
@@ -73,6 +75,16 @@ class ServiceStoreFixture : public ::testing::Test {
     domain.set_id(Service::domainId(record));
     domain.set_name(name);
     return domain;
+  }
+
+  // The failure's text, or "no failure".
+  static std::string failureOf(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "no failure";
   }
 
   static Setting setting(Setting::SettingKey key, const std::string& value) {

@@ -11,14 +11,6 @@ namespace {
 
 class ServiceStoreTest : public testing::ServiceStoreFixture {
  protected:
-  std::string failureOf(const std::function<void()>& operation) {
-    try {
-      operation();
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "no failure";
-  }
   std::vector<std::string> namesOf(const Domains& domains) {
     std::vector<std::string> names;
     for (const auto& domain : domains.domains()) {
