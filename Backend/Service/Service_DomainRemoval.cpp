@@ -1,0 +1,142 @@
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <system_error>
+
+#include "Backend/Service/DomainNameKey.h"
+#include "Backend/Service/OverrideSettingsHolder.h"
+#include "Backend/Service/PasswordRetryInformation.h"
+#include "Backend/Service/PersistentContainer.h"
+#include "Backend/Service/Service.h"
+#include "Backend/Service/ServiceTaskQueues.h"
+#include "Backend/Service/ServiceWaiters.h"
+#include "Backend/Service/SettingsError.h"
+#include "Common/Utilities/Constants.h"
+#include "Common/Utilities/Log.h"
+
+namespace vx {
+
+namespace {
+
+// One removal of a domain at a time takes the slots of its task queue, so two
+// removals never each hold part of them and wait for each other for ever.
+StringKeyLimitedTaskQueue& removalGates() {
+  static auto* gates = new StringKeyLimitedTaskQueue(1);
+  return *gates;
+}
+
+// The slots taken of one queue, given back when it goes, also on failure.
+class HeldSlots {
+ public:
+  explicit HeldSlots(std::shared_ptr<LimitedTaskQueue> queue) : queue_(std::move(queue)) {}
+  ~HeldSlots() {
+    for (; held_ > 0; --held_) queue_->release();
+  }
+  HeldSlots(const HeldSlots&) = delete;
+  HeldSlots& operator=(const HeldSlots&) = delete;
+
+  boost::asio::awaitable<void> takeAll() {
+    while (held_ < queue_->queueLimit()) {
+      auto take = queue_->addToQueue();
+      co_await std::move(take);
+      ++held_;
+    }
+  }
+
+ private:
+  std::shared_ptr<LimitedTaskQueue> queue_;
+  std::int64_t held_ = 0;
+};
+
+// While the File Provider domain goes, no other operation of the domain runs.
+boost::asio::awaitable<void> removeHoldingAllSlots(Domain domain,
+                                                   platform::FileProviderDomain fileProviderDomain,
+                                                   std::int64_t removalMode) {
+  HeldSlots slots(domainTaskQueues().queue(domain.id()));
+  {
+    HeldSlots gate(removalGates().queue(domain.id()));
+    auto enter = gate.takeAll();
+    co_await std::move(enter);
+    auto take = slots.takeAll();
+    co_await std::move(take);
+  }
+  auto removal = Service::removeFileProviderDomain(std::move(fileProviderDomain), removalMode,
+                                                   std::move(domain));
+  co_await std::move(removal);
+}
+
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// The key naming the domain's files in the container, none for a name without
+// one. The name comes from the caller: a key that is not one plain file name
+// would reach outside the container and is refused.
+std::optional<std::string> domainFileKey(const Domain& domain) {
+  auto key = domainNameKey(domain.name());
+  if (key && !isPlainFileName(*key)) {
+    std::string shown;
+    for (const char c : domain.name()) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw SettingsError("The key of the domain name " + shown + " is not a plain file name");
+  }
+  return key;
+}
+
+// Removes what is at the path; a link goes itself, its target stays. Nothing
+// there is no failure.
+void removeIfPresent(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return;
+  if (error) throw std::filesystem::filesystem_error("Cannot remove", path, error);
+  std::filesystem::remove_all(path);
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> Service::performDomainRemoval(Domain domain, std::int64_t removalMode,
+                                                           bool /*domainManagersRemoval*/) {
+  domainFileKey(domain);
+  PasswordRetryInformation::shared().waiter(domain.id())->notifyAll();
+  auto listing = getFileProviderDomainsRetry();
+  const auto fileProviderDomains = co_await std::move(listing);
+  if (const auto fileProviderDomain = findFileProviderDomain(fileProviderDomains, domain)) {
+    logInfo("Deleting AFP domain " + domain.name() + "...");
+    auto removal = removeHoldingAllSlots(domain, *fileProviderDomain, removalMode);
+    co_await std::move(removal);
+  }
+  deleteDomainDatabaseFiles(domain);
+  auto deleteRecord = [id = domain.id()](platform::DomainModelContext& context) {
+    deleteDomainRecord(id, context);
+  };
+  auto step = persistentContainer()->perform(std::move(deleteRecord));
+  co_await std::move(step);
+  OverrideSettingsHolder::shared().removeOverrideSettings(domain.id());
+  domainsWaiters()->notifyAll();
+}
+
+void Service::deleteDomainDatabaseFiles(const Domain& domain) {
+  const auto container = Constants::appGroupContainerURL();
+  if (!container) {
+    throw SettingsError("No AppDir");
+  }
+  const auto key = domainFileKey(domain);
+  if (!key) return;
+  for (const char* suffix : {".db", ".db-wal", ".db-shm", ""}) {
+    removeIfPresent(*container / (*key + suffix));
+  }
+}
+
+void Service::deleteLogFolders() {
+  const auto container = Constants::appGroupContainerURL();
+  if (!container) {
+    throw SettingsError("No AppDid");
+  }
+  const auto logs = *container / "Logs";
+  for (const char* folder : {"Vaultrix", "Provider", "Info"}) {
+    removeIfPresent(logs / folder);
+  }
+}
+
+}  // namespace vx
