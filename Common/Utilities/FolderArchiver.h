@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace vx {
+
+// Zip archives of folders, as the platform's file coordination hands them out
+// for uploading. An archive holds the folder under its own name with its
+// subfolders and regular files; links and other entries are left out, never
+// followed. Files are streamed from disk while the archive is written, so
+// memory does not grow with the folder.
+class FolderArchiver {
+ public:
+  // Writes the archive of `folder` to the new file `archive`; throws
+  // std::runtime_error when it cannot, and leaves no archive then.
+  static void write(const std::filesystem::path& folder, const std::filesystem::path& archive);
+
+  // Writes the archive of `folder` to a temporary file in `temporaryFolder`
+  // and calls `accessor` with its path; the temporary file is gone when this
+  // returns. False, without a call, when the archive could not be written.
+  static bool readForUploading(const std::filesystem::path& folder,
+                               const std::filesystem::path& temporaryFolder,
+                               const std::function<void(const std::filesystem::path&)>& accessor);
+};
+
+}  // namespace vx
