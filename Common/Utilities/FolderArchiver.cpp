@@ -175,8 +175,10 @@ std::string folderName(const std::filesystem::path& folder) {
 
 void FolderArchiver::write(const std::filesystem::path& folder,
                            const std::filesystem::path& archive) {
+  // The folder the caller names is archived even when the name is a link;
+  // links inside it are not followed.
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     throw std::runtime_error("No folder at " + folder.string());
   }
   int error = 0;
