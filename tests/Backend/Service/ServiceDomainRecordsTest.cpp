@@ -75,7 +75,7 @@ TEST_F(ServiceDomainRecordsTest, IdThatNamesNoDomainRecordFailsEveryOperation) {
       "x-coredata://" + persistentContainer()->storeUUID() + "/DbSetting/p1";
   for (const auto& [name, operation] : operations) {
     for (const std::string& id : {std::string("plain text"), settingId}) {
-      EXPECT_EQ(failureOf([&] { operation(id); }), "Cannot unwrap domain object id")
+      EXPECT_EQ(failureText([&] { operation(id); }), "Cannot unwrap domain object id")
           << name << " " << id;
     }
   }

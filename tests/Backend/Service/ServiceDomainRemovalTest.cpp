@@ -169,7 +169,7 @@ TEST_F(ServiceDomainRemovalTest, FailedFileProviderRemovalGivesTheSlotsBackAndKe
   const auto passwordBefore = passwordGeneration(domain);
   const auto listBefore = domainsWaiters()->generation();
 
-  EXPECT_EQ(failureOf([&] { run(Service::performDomainRemoval(domain, 0, true)); }), "offline");
+  EXPECT_EQ(failureText([&] { run(Service::performDomainRemoval(domain, 0, true)); }), "offline");
 
   EXPECT_TRUE(canTakeAllSlots(domain));
   EXPECT_EQ(presentEntries("2").size(), 4u);
@@ -188,7 +188,7 @@ TEST_F(ServiceDomainRemovalTest, UnresolvableRecordFailsAfterTheFilesAndKeepsThe
   createEntries("7", entrySuffixes);
   const auto listBefore = domainsWaiters()->generation();
 
-  EXPECT_EQ(failureOf([&] { run(Service::performDomainRemoval(domain, 0, true)); }),
+  EXPECT_EQ(failureText([&] { run(Service::performDomainRemoval(domain, 0, true)); }),
             "Cannot unwrap domain object id");
   EXPECT_TRUE(presentEntries("7").empty());
   EXPECT_TRUE(hasOverrides(domain));
@@ -258,8 +258,8 @@ TEST_F(ServiceDomainRemovalTest, KeyThatIsNoPlainFileNameIsRefusedBeforeAnything
     const Domain domain = mountedDomain(name);
     const auto passwordBefore = passwordGeneration(domain);
     const std::string refusal = "The key of the domain name " + shown + " is not a plain file name";
-    EXPECT_EQ(failureOf([&] { run(Service::performDomainRemoval(domain, 0, true)); }), refusal);
-    EXPECT_EQ(failureOf([&] { Service::deleteDomainDatabaseFiles(domain); }), refusal);
+    EXPECT_EQ(failureText([&] { run(Service::performDomainRemoval(domain, 0, true)); }), refusal);
+    EXPECT_EQ(failureText([&] { Service::deleteDomainDatabaseFiles(domain); }), refusal);
     EXPECT_TRUE(recordExists(name));
     EXPECT_TRUE(hasOverrides(domain));
     EXPECT_EQ(passwordGeneration(domain), passwordBefore);
@@ -310,8 +310,8 @@ TEST_F(ServiceDomainRemovalTest, WithoutAContainerTheDeletionsFailWithTheirMessa
                                    (container_ / "plain-file" / "c").string());
   Domain domain;
   domain.set_name("app#0");
-  EXPECT_EQ(failureOf([&] { Service::deleteDomainDatabaseFiles(domain); }), "No AppDir");
-  EXPECT_EQ(failureOf([] { Service::deleteLogFolders(); }), "No AppDid");
+  EXPECT_EQ(failureText([&] { Service::deleteDomainDatabaseFiles(domain); }), "No AppDir");
+  EXPECT_EQ(failureText([] { Service::deleteLogFolders(); }), "No AppDid");
 }
 
 TEST_F(ServiceDomainRemovalTest, SignOutRemovesTheThreeLogFoldersOnly) {

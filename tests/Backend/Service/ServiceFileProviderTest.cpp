@@ -182,7 +182,7 @@ TEST_F(ServiceFileProviderTest, AlreadyCancelledWaitReturnsRightAfterFetchingThe
   EXPECT_EQ(registry_->scripts()->changeWaitRequests("app#0"), 0u);
 
   Domain unknown = addDomain("app#1");
-  EXPECT_EQ(failureOf([&] { run(Service::waitForAllPendingOperations(unknown)); }),
+  EXPECT_EQ(failureText([&] { run(Service::waitForAllPendingOperations(unknown)); }),
             "Could not get manager for domain app#1");
 }
 
@@ -257,7 +257,7 @@ TEST_F(ServiceFileProviderTest, FailedRemovalKeepsTheCachedManagerAndSuccessDrop
   DomainManagers::shared().getManager(domain);
   registry_->queueRemovalFailures({offline});
   EXPECT_EQ(
-      failureOf([&] { run(Service::removeFileProviderDomain(fileProviderDomain, 1, domain)); }),
+      failureText([&] { run(Service::removeFileProviderDomain(fileProviderDomain, 1, domain)); }),
       "offline");
   // Still cached: the manager outlives a registration that goes behind its back.
   registry_->removeDomain("app#0");

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServiceLocalizationTest, FailsWhenTheSettingsCannotBeRead) {
   Domain unknown;
   unknown.set_id("not a store id");
-  EXPECT_EQ(failureOf([&] { run(Service::localizedString(unknown, "APP_AFP_DISCONNECTED")); }),
+  EXPECT_EQ(failureText([&] { run(Service::localizedString(unknown, "APP_AFP_DISCONNECTED")); }),
             "Cannot unwrap domain object id");
 }
 

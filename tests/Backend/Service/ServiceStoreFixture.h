@@ -78,7 +78,7 @@ class ServiceStoreFixture : public ::testing::Test {
   }
 
   // The failure's text, or "no failure".
-  static std::string failureOf(const std::function<void()>& operation) {
+  static std::string failureText(const std::function<void()>& operation) {
     try {
       operation();
     } catch (const std::exception& error) {

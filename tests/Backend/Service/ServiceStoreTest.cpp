@@ -63,7 +63,7 @@ TEST_F(ServiceStoreTest, DomainByNameAnswersItsStateWithCreatedZero) {
   EXPECT_EQ(found.id(), added.id());
   EXPECT_EQ(found.state(), Domain::MOUNTED);
   EXPECT_EQ(found.created(), 0);
-  EXPECT_EQ(failureOf([&] { run(Service::getDomain("app#9")); }), "Domain not found");
+  EXPECT_EQ(failureText([&] { run(Service::getDomain("app#9")); }), "Domain not found");
 }
 
 TEST_F(ServiceStoreTest, IdsThatNameNoDomainRecordAreRefused) {
@@ -73,7 +73,7 @@ TEST_F(ServiceStoreTest, IdsThatNameNoDomainRecordAreRefused) {
                                  "x-coredata://00000000-0000-4000-8000-000000000000/DbDomain/p1",
                                  "x-coredata://" + uuid + "/DbSetting/p1", added.id() + "0x"};
   for (const auto& id : refused) {
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(failureText([&] {
                 step([&](platform::DomainModelContext& context) {
                   return Service::getDbDomain(id, context);
                 });
@@ -86,7 +86,7 @@ TEST_F(ServiceStoreTest, IdsThatNameNoDomainRecordAreRefused) {
     context.deleteDomain(Service::getDbDomain(added.id(), context).rowId);
     context.save();
   });
-  const auto deleted = failureOf([&] {
+  const auto deleted = failureText([&] {
     step([&](platform::DomainModelContext& context) {
       return Service::getDbDomain(added.id(), context);
     });
@@ -100,7 +100,7 @@ TEST_F(ServiceStoreTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
   std::filesystem::create_directories(file.parent_path());
   const std::string garbage(4096, 'g');
   { std::ofstream(file, std::ios::binary) << garbage; }
-  EXPECT_EQ(failureOf([&] { loadPersistentContainer(file); }), "file is not a database");
+  EXPECT_EQ(failureText([&] { loadPersistentContainer(file); }), "file is not a database");
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
             garbage);
