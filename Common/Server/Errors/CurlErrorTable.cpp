@@ -13,7 +13,7 @@ struct Row {
 
 // Every libcurl result a transfer of ours can end with, and the URL-loading
 // kind it stands for.
-constexpr std::array<Row, 29> kRows{{
+constexpr std::array<Row, 30> kRows{{
     {CURLE_UNSUPPORTED_PROTOCOL, UrlErrorCode::unsupportedURL},
     {CURLE_URL_MALFORMAT, UrlErrorCode::badURL},
     {CURLE_COULDNT_RESOLVE_HOST, UrlErrorCode::cannotFindHost},
@@ -43,6 +43,7 @@ constexpr std::array<Row, 29> kRows{{
     {CURLE_SSL_INVALIDCERTSTATUS, UrlErrorCode::serverCertificateUntrusted},
     {CURLE_HTTP2_STREAM, UrlErrorCode::networkConnectionLost},
     {CURLE_SSL_CLIENTCERT, UrlErrorCode::clientCertificateRequired},
+    {CURLE_WRITE_ERROR, UrlErrorCode::cannotWriteToFile},
 }};
 
 std::string describe(int urlCode) {
@@ -71,6 +72,8 @@ std::string describe(int urlCode) {
       return "A TLS error occurred and a secure connection to the server cannot be made";
     case UrlErrorCode::serverCertificateUntrusted:
       return "The certificate of this server is not trusted";
+    case UrlErrorCode::cannotWriteToFile:
+      return "The downloaded data could not be written to its file";
     default:
       return "The request failed";
   }

@@ -29,6 +29,8 @@ struct UrlErrorCode {
   static constexpr int secureConnectionFailed = -1200;
   static constexpr int serverCertificateUntrusted = -1202;
   static constexpr int clientCertificateRequired = -1206;
+  static constexpr int cannotCreateFile = -3000;
+  static constexpr int cannotWriteToFile = -3003;
 };
 
 // Proxy failures of the transport (the CFNetwork error domain).

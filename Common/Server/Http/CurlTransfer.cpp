@@ -6,6 +6,7 @@
 
 #include "Common/Server/Errors/CurlErrorTable.h"
 #include "Common/Server/Http/CurlShare.h"
+#include "Common/Server/Http/DownloadFile.h"
 #include "Common/Server/Http/HttpSession.h"
 
 namespace vx {
@@ -32,6 +33,7 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
           std::chrono::duration<double>(configuration.requestTimeoutSeconds))) {
   touch();
   setUp(configuration);
+  if (request_.downloadFolder) download_ = std::make_unique<DownloadFile>(*request_.downloadFolder);
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -73,7 +75,7 @@ void CurlTransfer::setUp(const SessionConfiguration& configuration) {
       curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
       curl_easy_setopt(easy_, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
-  } else {
+  } else if (!configuration.usesEnvironmentProxy) {
     curl_easy_setopt(easy_, CURLOPT_PROXY, "");
   }
   for (const auto& [name, value] : configuration.additionalHeaders) {
@@ -152,6 +154,9 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
 std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   transfer->touch();
+  if (transfer->download_) {
+    return transfer->download_->write(data, size * count) ? size * count : 0;
+  }
   transfer->response_.body.append(data, size * count);
   return size * count;
 }
@@ -184,6 +189,14 @@ void CurlTransfer::finish(CURLcode code) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     response_.statusCode = status;
     response_.url = currentURL();
+    if (download_) {
+      response_.bodyFile = download_->handOver();
+      if (response_.bodyFile->empty()) {
+        complete(HttpError::transport(
+            platformErrorFromCurl(CURLE_WRITE_ERROR, 0, download_->failure()), currentURL()));
+        return;
+      }
+    }
     complete(std::move(response_));
     return;
   }
@@ -191,8 +204,12 @@ void CurlTransfer::finish(CURLcode code) {
   curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
   // A source that failed aborts the transfer; that is no cancellation.
   bool sourceFailed = !readError_.empty();
-  std::string detail = sourceFailed ? readError_ : std::string(errorBuffer_);
-  CURLcode cause = sourceFailed ? CURLE_READ_ERROR : code;
+  bool fileFailed = download_ && !download_->failure().empty();
+  std::string detail = sourceFailed ? readError_
+                       : fileFailed ? download_->failure()
+                                    : std::string(errorBuffer_);
+  CURLcode cause = sourceFailed ? CURLE_READ_ERROR : fileFailed ? CURLE_WRITE_ERROR : code;
+  discardDownload();
   long proxyStatus = 0;
   curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
   complete(HttpError::transport(platformErrorFromCurl(cause, osErrno, detail, proxyStatus),
@@ -203,8 +220,13 @@ void CurlTransfer::fail(int urlErrorCode, const std::string& detail) {
   std::string text = urlErrorCode == UrlErrorCode::cancelled  ? "The request was cancelled"
                      : urlErrorCode == UrlErrorCode::timedOut ? "The request timed out"
                                                               : "The request failed";
+  discardDownload();
   complete(HttpError::transport(PlatformError::urlLoading(urlErrorCode, text + " (" + detail + ")"),
                                 currentURL()));
+}
+
+void CurlTransfer::discardDownload() {
+  download_.reset();
 }
 
 void CurlTransfer::complete(HttpResult result) {

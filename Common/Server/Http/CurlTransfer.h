@@ -13,6 +13,7 @@
 namespace vx {
 
 class CurlShare;
+class DownloadFile;
 
 // One request in flight on the transfer thread: the easy handle, what it sends
 // and what it has received so far. Owned by the transfer thread.
@@ -40,6 +41,9 @@ class CurlTransfer {
   void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
   std::string currentURL() const;
   void complete(HttpResult result);
+  // Removes a download's file before a failure is reported, so that whoever
+  // sees the failure finds no file.
+  void discardDownload();
 
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
@@ -47,6 +51,7 @@ class CurlTransfer {
   HttpRequest request_;
   std::shared_ptr<MemoryCookieStorage> cookies_;
   std::shared_ptr<CurlShare> share_;
+  std::unique_ptr<DownloadFile> download_;
   HttpCompletion completion_;
   HttpResponse response_;
   std::string readError_;

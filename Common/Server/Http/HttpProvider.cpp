@@ -5,6 +5,7 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <filesystem>
 #include <mutex>
 
 #include "Platform/Executors.h"
@@ -21,6 +22,12 @@ HttpCompletion HttpProvider::finishing(StatusValidation validation,
     if (auto* response = std::get_if<HttpResponse>(&result)) {
       bool accepted = response->statusCode >= 200 && response->statusCode <= 299;
       if (validation == StatusValidation::successCodes && !accepted) {
+        // A rejected download leaves no file behind.
+        if (response->bodyFile) {
+          std::error_code ignored;
+          std::filesystem::remove(*response->bodyFile, ignored);
+          response->bodyFile.reset();
+        }
         result = HttpError::status(std::move(*response));
       }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ struct HttpRequest {
   std::optional<std::string> formBody;
   std::optional<MultipartPart> multipart;
   StatusValidation validation = StatusValidation::successCodes;
+  // Set for a download: the body goes into a new private file (mode 0600) in
+  // this folder, never whole into memory, and the reply names the file. A
+  // failed transfer leaves no file behind.
+  std::optional<std::filesystem::path> downloadFolder;
 };
 
 }  // namespace vx

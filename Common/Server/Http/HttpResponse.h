@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,9 @@ struct HttpResponse {
   std::string body;
   // The URL that answered (after redirects).
   std::string url;
+  // The file that holds the body of a download (then `body` stays empty); the
+  // caller owns it.
+  std::optional<std::filesystem::path> bodyFile;
 
   // The first header of that name, compared without regard to case.
   std::optional<std::string> headerValue(const std::string& name) const;

@@ -27,6 +27,9 @@ struct SessionConfiguration {
   bool waitsForConnectivity = false;
   std::chrono::milliseconds connectivityRetryInterval{1000};
   std::optional<ProxySettings> proxy;
+  // Without `proxy`: true takes the system's proxy settings (https_proxy,
+  // no_proxy and their kin), false goes direct.
+  bool usesEnvironmentProxy = false;
 };
 
 }  // namespace vx

@@ -48,6 +48,7 @@ TEST(CurlErrorTableTest, EveryLibcurlResultHasItsKind) {
       {CURLE_SSL_INVALIDCERTSTATUS, UrlErrorCode::serverCertificateUntrusted, false, false},
       {CURLE_HTTP2_STREAM, UrlErrorCode::networkConnectionLost, true, true},
       {CURLE_SSL_CLIENTCERT, UrlErrorCode::clientCertificateRequired, false, false},
+      {CURLE_WRITE_ERROR, UrlErrorCode::cannotWriteToFile, false, false},
       {CURLE_OUT_OF_MEMORY, UrlErrorCode::unknown, false, false},
   };
   for (const Row& row : rows) {
