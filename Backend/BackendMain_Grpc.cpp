@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Backend/AutoUpdate/Autoupdate.h"
 #include "Backend/BackendMain.h"
 #include "Backend/FatalStop.h"
 #include "Backend/FileLock.h"
@@ -108,12 +109,6 @@ std::unique_ptr<grpc::Server> buildAndStartPrivately(grpc::ServerBuilder& builde
     ::chmod(socketPath.c_str(), 0600);
   }
   return server;
-}
-
-// The update-check loop runs here once it is part of the backend; until then no
-// update is looked for.
-boost::asio::awaitable<void> runAutoupdateLoop() {
-  co_return;
 }
 
 }  // namespace
@@ -243,7 +238,8 @@ void BackendMain::notifyESClient() {
 }
 
 void BackendMain::startCheckingUpdatesTask() {
-  boost::asio::co_spawn(platform::poolExecutor(), runAutoupdateLoop(),
+  boost::asio::co_spawn(platform::poolExecutor(),
+                        Autoupdate::run(AutoupdateConfiguration::process()),
                         logFailureOfTask("Running autoupdate task failed: "));
 }
 

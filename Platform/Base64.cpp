@@ -48,4 +48,15 @@ std::optional<std::vector<std::uint8_t>> Base64::decode(std::string_view text) {
   return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> Base64::decodeURLSafe(std::string_view text) {
+  std::string standard(text);
+  for (char& c : standard) {
+    if (c == '+' || c == '/') return std::nullopt;
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  while (standard.size() % 4 != 0) standard.push_back('=');
+  return decode(standard);
+}
+
 }  // namespace vx::platform

@@ -16,6 +16,9 @@ class Base64 {
   // None unless the text is canonical base64: length a multiple of 4, only
   // alphabet characters, padding only at the end. No character is ignored.
   static std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
+  // base64url (RFC 4648 section 5): "-" and "_" in place of "+" and "/", the
+  // trailing "=" fill optional (missing fill is added); otherwise as decode().
+  static std::optional<std::vector<std::uint8_t>> decodeURLSafe(std::string_view text);
 };
 
 }  // namespace vx::platform

@@ -7,28 +7,13 @@
 #include <array>
 #include <cerrno>
 
+#include "Platform/FileDescriptor.h"
+
 namespace vx::platform {
 
 namespace {
 
 constexpr mode_t othersMask = S_IRWXG | S_IRWXO;
-
-// Closes the descriptor on every path.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool isPrivate(const struct stat& info) {
   return info.st_uid == ::geteuid() && (info.st_mode & othersMask) == 0;
@@ -66,7 +51,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> data) {
 }
 
 void syncFolder(const std::filesystem::path& folder) {
-  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) {
     ::fsync(fd.get());
   }
@@ -113,7 +98,7 @@ SecretStore::Result SecretStore::find(std::string_view service,
     return {folder, {}};
   }
   const auto file = itemFile(service, accessGroup);
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     return {errno == ENOENT ? itemNotFound : (errno == ELOOP ? insecureItem : ioError), {}};
   }
@@ -153,8 +138,8 @@ SecretStore::Status SecretStore::add(std::string_view service, std::string_view 
   ::unlink(partial.c_str());
   Status status = success;
   {
-    Descriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         S_IRUSR | S_IWUSR));
+    FileDescriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             S_IRUSR | S_IWUSR));
     if (fd.get() < 0) {
       return ioError;
     }

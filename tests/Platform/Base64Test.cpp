@@ -26,5 +26,32 @@ TEST(Base64Test, RefusesAnythingButCanonicalText) {
   }
 }
 
+TEST(Base64Test, URLSafeTextTakesFillOrNone) {
+  const struct {
+    const char* text;
+    std::optional<std::string> plain;
+  } cases[] = {
+      {"Zg", "f"},
+      {"Zg==", "f"},
+      {"Zm8", "fo"},
+      {"Zm8=", "fo"},
+      {"", ""},
+      {"-_8", "\xfb\xff"},
+      {"Zg=", "f"},
+      {"Zg===", std::nullopt},
+      {"Z", std::nullopt},
+      {"+/8", std::nullopt},
+      {"Zm 8", std::nullopt},
+      {"Zg\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto decoded = Base64::decodeURLSafe(c.text);
+    ASSERT_EQ(decoded.has_value(), c.plain.has_value()) << c.text;
+    if (decoded) {
+      EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.plain) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx::platform

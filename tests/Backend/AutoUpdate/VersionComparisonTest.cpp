@@ -1,8 +1,8 @@
-#include "Backend/AutoUpdate/VersionComparison.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "Backend/AutoUpdate/VersionComparison.h"
 
 namespace vx {
 namespace {

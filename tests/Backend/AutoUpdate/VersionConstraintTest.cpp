@@ -1,6 +1,6 @@
-#include "Backend/AutoUpdate/VersionConstraint.h"
-
 #include <gtest/gtest.h>
+
+#include "Backend/AutoUpdate/VersionConstraint.h"
 
 namespace vx {
 namespace {

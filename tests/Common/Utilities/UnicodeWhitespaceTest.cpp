@@ -1,6 +1,6 @@
-#include "Common/Utilities/UnicodeWhitespace.h"
-
 #include <gtest/gtest.h>
+
+#include "Common/Utilities/UnicodeWhitespace.h"
 
 namespace vx {
 namespace {
@@ -18,7 +18,10 @@ TEST(UnicodeWhitespaceTest, TrimsEveryMemberOfTheSetAtBothEndsAndNothingElse) {
       {"", ""},
       // Malformed bytes stop the trimming and stay.
       {" \xff a \xe2\x80 ", "\xff a \xe2\x80"},
-      {"\xa0" "a", "\xa0" "a"},
+      {"\xa0"
+       "a",
+       "\xa0"
+       "a"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trimmingWhitespaceAndNewlines(c.text), c.trimmed) << c.text;
@@ -27,7 +30,9 @@ TEST(UnicodeWhitespaceTest, TrimsEveryMemberOfTheSetAtBothEndsAndNothingElse) {
 
 TEST(UnicodeWhitespaceTest, RemovesEveryMemberOfTheSetWhereverItStands) {
   EXPECT_EQ(removingWhitespaceAndNewlines(" >= 23.1\t\u00a0,\n< 24\u2028"), ">=23.1,<24");
-  EXPECT_EQ(removingWhitespaceAndNewlines("a\xff b"), "a\xff" "b");
+  EXPECT_EQ(removingWhitespaceAndNewlines("a\xff b"),
+            "a\xff"
+            "b");
   EXPECT_EQ(removingWhitespaceAndNewlines(""), "");
 }
 

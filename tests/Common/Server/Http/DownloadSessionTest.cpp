@@ -1,5 +1,3 @@
-#include "Common/Server/Http/DownloadSession.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Common/Server/Http/DownloadSession.h"
 #include "Common/Server/Http/HttpSession.h"
 #include "tests/Common/Utilities/CoroutineTestSupport.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
@@ -182,8 +181,8 @@ TEST_F(DownloadSessionTest, TheSystemProxySettingsApply) {
   test::ScopedEnvironment upper("HTTPS_PROXY", std::nullopt);
   test::ScopedEnvironment all("ALL_PROXY", std::nullopt);
   test::ScopedEnvironment noProxyUpper("NO_PROXY", std::nullopt);
-  test::ScopedEnvironment https("https_proxy", "http://proxyuser:proxypass@127.0.0.1:" +
-                                                   std::to_string(proxy.port()));
+  test::ScopedEnvironment https(
+      "https_proxy", "http://proxyuser:proxypass@127.0.0.1:" + std::to_string(proxy.port()));
   {
     test::ScopedEnvironment noProxy("no_proxy", std::nullopt);
     EXPECT_EQ(contentOf(download(url(), folder.path())), "installer");

@@ -1,0 +1,34 @@
+#include "Platform/FileContents.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "Platform/FileDescriptor.h"
+
+namespace vx::platform {
+
+std::string fileContents(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "Opening " + path.string());
+  FileDescriptor owner(fd);
+  return fileContents(fd, path);
+}
+
+std::string fileContents(int fd, const std::filesystem::path& path) {
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      throw std::system_error(errno, std::generic_category(), "Reading " + path.string());
+    }
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace vx::platform
