@@ -2,12 +2,9 @@
 // upload beside the curl command sending the same file to the same endpoint,
 // and the client's peak resident memory while it uploads.
 #include <benchmark/benchmark.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +13,8 @@
 
 #include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/VaultrixREST.h"
+#include "bench/ResidentMemory.h"
+#include "bench/ServerProcess.h"
 #include "tests/fixtures/FakeUploadReceiver.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/RunAwaitable.h"
@@ -24,77 +23,15 @@ namespace {
 
 constexpr std::uint64_t fileSize = 256ULL * 1024 * 1024;
 
-struct ServerProcess {
-  pid_t pid = -1;
-  int port = 0;
-  std::string caFile;
-  int keepAlive = -1;
-};
-
-ServerProcess server;
+vx::bench::ServerProcess server;
 std::filesystem::path uploadFile;
 double clientSeconds = 0;
 double curlSeconds = 0;
 long peakKiB = 0;
 long baselineKiB = 0;
 
-// The server runs in a child process so the client's resident memory is the
-// client's alone; it ends when the benchmark closes the pipe.
-ServerProcess startServerProcess() {
-  int report[2];
-  int alive[2];
-  if (::pipe(report) != 0 || ::pipe(alive) != 0) std::abort();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    ::close(report[0]);
-    ::close(alive[1]);
-    vx::testing::FakeVaultrixServer fake;
-    vx::testing::FakeUploadReceiver receiver(fake, false);
-    const std::string line =
-        std::to_string(fake.port()) + " " + vx::testing::FakeVaultrixServer::caFile() + "\n";
-    if (::write(report[1], line.data(), line.size()) < 0) ::_exit(1);
-    ::close(report[1]);
-    char byte;
-    while (::read(alive[0], &byte, 1) > 0) {
-    }
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  ::close(alive[0]);
-  std::string line;
-  char c;
-  while (::read(report[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-  ::close(report[0]);
-  ServerProcess process;
-  process.pid = pid;
-  process.keepAlive = alive[1];
-  const auto space = line.find(' ');
-  process.port = std::stoi(line.substr(0, space));
-  process.caFile = line.substr(space + 1);
-  return process;
-}
-
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == field) {
-      long value = 0;
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
-void resetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 std::string baseURL() {
-  return "https://127.0.0.1:" + std::to_string(server.port);
+  return server.baseURL();
 }
 
 void BM_ClientUpload(benchmark::State& state) {
@@ -108,8 +45,8 @@ void BM_ClientUpload(benchmark::State& state) {
   upload.targetPath = "/bench";
   upload.lastModified = "2026-12-21 00:00:00";
   upload.filesize = fileSize;
-  baselineKiB = statusKiB("VmRSS:");
-  resetPeak();
+  baselineKiB = vx::bench::ResidentMemory::currentKiB();
+  vx::bench::ResidentMemory::resetPeak();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     vx::testing::runAwaitable<bool>([client, upload]() -> boost::asio::awaitable<bool> {
@@ -118,7 +55,7 @@ void BM_ClientUpload(benchmark::State& state) {
     });
     clientSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  peakKiB = statusKiB("VmHWM:");
+  peakKiB = vx::bench::ResidentMemory::peakKiB();
   state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(fileSize) / (1024.0 * 1024.0),
                                                benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
@@ -155,7 +92,10 @@ BENCHMARK(BM_CurlCommandUpload)
 }  // namespace
 
 int main(int argc, char** argv) {
-  server = startServerProcess();
+  server = vx::bench::ServerProcess::start(
+      [](vx::testing::FakeVaultrixServer& fake) -> std::shared_ptr<void> {
+        return std::make_shared<vx::testing::FakeUploadReceiver>(fake, false);
+      });
   uploadFile = std::filesystem::temp_directory_path() /
                ("vx-bench-upload-" + std::to_string(::getpid()) + ".bin");
   {
@@ -172,7 +112,6 @@ int main(int argc, char** argv) {
             << "; client peak resident memory " << peakKiB / 1024 << " MiB (" << baselineKiB / 1024
             << " MiB before the upload)\n";
   std::filesystem::remove(uploadFile);
-  ::close(server.keepAlive);
-  ::waitpid(server.pid, nullptr, 0);
+  server.stop();
   return 0;
 }
