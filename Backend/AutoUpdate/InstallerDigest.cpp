@@ -1,17 +1,10 @@
 #include "Backend/AutoUpdate/InstallerDigest.h"
 
-#include <boost/asio/thread_pool.hpp>
-
+#include "Backend/AutoUpdate/UpdateFileThread.h"
 #include "Platform/Executors.h"
 
 namespace vx {
 namespace {
-
-boost::asio::thread_pool& digestThread() {
-  // Never freed: a digest may still run while the process ends.
-  static auto* pool = new boost::asio::thread_pool(1);
-  return *pool;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,7 +19,7 @@ boost::asio::awaitable<platform::Sha256Digest> InstallerDigest::ofFile(std::file
   auto compute = [file = std::move(file)] {
     return platform::sha256OfFile(file);
   };
-  boost::asio::any_io_executor executor = digestThread().get_executor();
+  boost::asio::any_io_executor executor = updateFileThread();
   auto digest = platform::runOn(executor, std::move(compute));
   co_return co_await std::move(digest);
 }

@@ -11,8 +11,7 @@ namespace vx {
 // The SHA-256 test of a downloaded installer against its claim.
 class InstallerDigest {
  public:
-  // The digest of the whole file, computed on a thread of its own so that no
-  // coroutine thread waits for the disk.
+  // The digest of the whole file, computed on the update file thread.
   static boost::asio::awaitable<platform::Sha256Digest> ofFile(std::filesystem::path file);
   // Whether `claimed` (64 hexadecimal digits, either case) names `digest`;
   // any other text is a mismatch.

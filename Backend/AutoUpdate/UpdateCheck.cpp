@@ -3,12 +3,12 @@
 #include "Backend/AutoUpdate/InstallerDigest.h"
 #include "Backend/AutoUpdate/PassDownloads.h"
 #include "Backend/AutoUpdate/UpdateDownloadFolder.h"
+#include "Backend/AutoUpdate/UpdateFileThread.h"
 #include "Backend/AutoUpdate/VersionComparison.h"
 #include "Backend/AutoUpdate/VersionConstraint.h"
 #include "Common/Server/Errors/CustomError.h"
 #include "Common/Server/Http/DownloadSession.h"
 #include "Common/Utilities/Log.h"
-#include "Platform/FileContents.h"
 
 namespace vx {
 
@@ -46,13 +46,15 @@ boost::asio::awaitable<void> UpdateCheck::pass() const {
   pruneDownloads();
   auto status = systemStatus_.lastSystemStatus();
   if (!status) throw CustomError("Not running because systemstatus is not available");
-  const std::filesystem::path folder = UpdateDownloadFolder::make();
   const std::string feedURL = configuration_.feedURL();
   logInfo("Autoupdate: Loading JWT from " + feedURL + "...");
+  const std::filesystem::path folder = UpdateDownloadFolder::make();
   PassDownloads downloads;
   auto feedDownload = DownloadSession::shared().download(feedURL, folder);
   const std::filesystem::path feedFile = downloads.add(co_await std::move(feedDownload));
-  const JwtData claims = reader_.read(platform::fileContents(feedFile));
+  auto reading = contentsOfUpdateFile(feedFile);
+  const std::string feed = co_await std::move(reading);
+  const JwtData claims = reader_.read(feed);
   requireSuitableServer(claims, status->appVersion);
   const std::string& running = configuration_.runningVersion;
   logInfo("Autoupdate: currentVersion=" + running + " onlineVersion=" + claims.description());
