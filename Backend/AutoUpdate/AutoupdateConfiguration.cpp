@@ -31,7 +31,9 @@ std::optional<std::string> environmentValue(const char* name) {
 // A host and optional port only: anything that would change the scheme, the
 // path or the credentials of the feed URL is refused.
 bool isHostAndPort(const std::string& host) {
-  auto url = boost::urls::parse_uri("https://" + host + kFeedPath);
+  // The view parsed below refers into this text.
+  const std::string text = "https://" + host + kFeedPath;
+  auto url = boost::urls::parse_uri(text);
   return url && !url->host().empty() && !url->has_userinfo() && !url->has_query() &&
          !url->has_fragment() && url->encoded_path() == kFeedPath;
 }
