@@ -103,7 +103,9 @@ class RunningUpdateCheck {
 // for the test and the holders the update check writes.
 class AutoupdateFixture : public ::testing::Test {
  protected:
-  AutoupdateFixture() : containerSetting_("CORVEXA_CONTAINER_DIR", container.path().string()) {
+  AutoupdateFixture()
+      : containerSetting_("CORVEXA_CONTAINER_DIR", container.path().string()),
+        directToLoopback_("no_proxy", "127.0.0.1") {
     HttpSession::setAdditionalCertificateAuthorityFile(testing::FakeVaultrixServer::caFile());
   }
 
@@ -187,6 +189,8 @@ class AutoupdateFixture : public ::testing::Test {
 
  private:
   ScopedEnvironment containerSetting_;
+  // The downloads take the system's proxy settings; the fake server is reached directly.
+  ScopedEnvironment directToLoopback_;
 };
 
 }  // namespace vx::test

@@ -54,6 +54,8 @@ TEST(VersionConstraintTest, AVersionMatchesWhenEveryComparisonHolds) {
       {"", "1", false},
       {">=1", "", false},
       {"", "", false},
+      {",", "", false},
+      {"!=1", "", false},
       {",", "1", true},
       {", ,", "1", true},
       {",,>=1,,", "1.5", true},

@@ -74,6 +74,8 @@ class DownloadSessionTest : public ::testing::Test {
 
   FakeVaultrixServer server;
   test::TemporaryFolder folder;
+  // The session takes the system's proxy settings; the fake server is reached directly.
+  test::ScopedEnvironment directToLoopback{"no_proxy", "127.0.0.1"};
 };
 
 TEST_F(DownloadSessionTest, TheBodyLandsAsServedInAPrivateFileWhateverTheStatus) {
