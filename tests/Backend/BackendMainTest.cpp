@@ -9,6 +9,7 @@
 #include "Backend/FileLock.h"
 #include "Backend/FileLockError.h"
 #include "Backend/Service/ProcessMode.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
 
 namespace vx {
@@ -56,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{{"--test-mode"}, false}, OptionCase{{"--test-mode", "yes"}, false},
                     OptionCase{{"--test-mode", "1"}, false}, OptionCase{{"-r"}, false},
                     OptionCase{{"--socket-location-out"}, false},
-                    OptionCase{{"--no-such-option", "x"}, false}, OptionCase{{"stray"}, false}));
+                    OptionCase{{"--no-such-option", "x"}, false}, OptionCase{{"stray"}, false}),
+    [](const testing::TestParamInfo<OptionCase>& info) {
+      std::string line;
+      for (const auto& argument : info.param.arguments) line += argument + " ";
+      return test::testCaseName(line.empty() ? "no options" : line);
+    });
 
 struct SlotCase {
   const char* name;

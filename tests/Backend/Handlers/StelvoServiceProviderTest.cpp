@@ -5,6 +5,7 @@
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "stelvo_server_info.pb.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ TEST_P(RefusedMethodTest, FailsWithUnimplementedAndItsOwnMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Stelvo, RefusedMethodTest,
     testing::Values(RefusedCase{"/Stelvo/DriverIsAvailable", "driverIsAvailable not implemented"},
-                    RefusedCase{"/Stelvo/GetUserAgent", "getUserAgent not implemented"}));
+                    RefusedCase{"/Stelvo/GetUserAgent", "getUserAgent not implemented"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) {
+      return vx::test::testCaseName(info.param.path);
+    });
 
 TEST(RefusedMethodStubTest, GeneratedClientSeesTheSameRefusal) {
   vx::test::DispatchServer server;

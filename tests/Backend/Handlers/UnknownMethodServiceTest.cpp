@@ -5,6 +5,7 @@
 #include "Backend/Handlers/UnknownMethodService.h"
 #include "stelvo_domains.pb.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace {
 
@@ -27,7 +28,13 @@ TEST_P(UnknownMethodServiceTest, UnknownPathEndsWithUnimplementedAndItsFullPath)
 INSTANTIATE_TEST_SUITE_P(Paths, UnknownMethodServiceTest,
                          testing::Values("/Stelvo/getDomains", "/StelvoMac/GetDomains",
                                          "/Nope/Nothing", "/Stelvo/GetDomains ", "/Stelvo/",
-                                         "/RpcProvider/Version"));
+                                         "/RpcProvider/Version"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string path = info.param;
+                           if (path.ends_with(' ')) path += "trailing space";
+                           if (path.ends_with('/')) path += "no method";
+                           return vx::test::testCaseName(path);
+                         });
 
 TEST(UnknownMethodServiceSequenceTest, ServesManyCallsOnOneChannel) {
   vx::test::DispatchServer server;

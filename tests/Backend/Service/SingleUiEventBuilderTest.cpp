@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Backend/Service/SingleUiEventBuilder.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
@@ -51,7 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                              SingleUiEvent::AREA_CONFLICT},
                     TypeCase{22, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
                     TypeCase{30, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
-                    TypeCase{-1, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL}));
+                    TypeCase{-1, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL}),
+    [](const testing::TestParamInfo<TypeCase>& info) {
+      const int type = info.param.eventType;
+      if (SingleUiEvent::UiEventType_IsValid(type)) {
+        return SingleUiEvent::UiEventType_Name(static_cast<SingleUiEvent::UiEventType>(type));
+      }
+      return test::testCaseName("unknown " + std::string(type < 0 ? "minus " : "") +
+                                std::to_string(type < 0 ? -type : type));
+    });
 
 TEST(SingleUiEventBuilderTest, GivenImportanceAndAreasAreKeptEvenAnEmptyList) {
   auto event =

@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "Common/Server/ImageFolder.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
 
 struct NameCase {
+  const char* name;
   std::string host;
   std::string user;
   std::string folder;
@@ -28,12 +30,17 @@ TEST_P(ImageFolderNameTest, StaysOneComponentInsideTheDataFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ImageFolderNameTest,
-    testing::Values(NameCase{"files.example.com", "alice", "files.example.com.alice"},
-                    NameCase{"h", "alice.smith", "h.alice.smith"},
-                    NameCase{"h", "../../etc", "h..._.._etc"}, NameCase{"h", "a/b", "h.a_b"},
-                    NameCase{"h", "a:b*c?d\"e<f>g|h\\i", "h.a_b_c_d_e_f_g_h_i"},
-                    NameCase{"", ".", "__"}, NameCase{"", "", "_"},
-                    NameCase{"h", std::string("a\0b", 3), "h.a_b"}));
+    testing::Values(NameCase{"HostDotUser", "files.example.com", "alice",
+                             "files.example.com.alice"},
+                    NameCase{"DotInTheUserKept", "h", "alice.smith", "h.alice.smith"},
+                    NameCase{"ParentStepsLoseTheirSlashes", "h", "../../etc", "h..._.._etc"},
+                    NameCase{"SlashReplaced", "h", "a/b", "h.a_b"},
+                    NameCase{"EveryInvalidCharacterReplaced", "h", "a:b*c?d\"e<f>g|h\\i",
+                             "h.a_b_c_d_e_f_g_h_i"},
+                    NameCase{"DotsOnlyBecomeUnderscores", "", ".", "__"},
+                    NameCase{"EmptyHostAndUser", "", "", "_"},
+                    NameCase{"NulByteReplaced", "h", std::string("a\0b", 3), "h.a_b"}),
+    test::NameOfCase());
 
 class ImageFolderWriteTest : public testing::Test {
  protected:

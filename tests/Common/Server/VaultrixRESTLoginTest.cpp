@@ -2,6 +2,7 @@
 
 #include "Common/Server/Http/HTTPCookie.h"
 #include "Common/Server/VaultrixREST.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/FakeServerClient.h"
 
 namespace vx {
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "odd - result 2"},
         ReplyCase{"result 2 without message", commandReply("2"), Case::NonRetryableError,
                   "result 2"},
-        ReplyCase{"device code timeout", commandReply("10"), Case::DeviceCodeAuthTimeout, ""}));
+        ReplyCase{"device code timeout", commandReply("10"), Case::DeviceCodeAuthTimeout, ""}),
+    test::LabelOfCase());
 
 struct ChallengeCase {
   std::string token;
@@ -133,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChallengeCase{"2fa_ga_x", "", Case::TwoFARequired, SingleUiEvent::METHODS_FOR_2FA_TOTP,
                       SingleUiEvent::METHODS_FOR_2FA_UNSPECIFIED},
         ChallengeCase{"mail_x", "1", Case::TwoFARequired, SingleUiEvent::METHODS_FOR_2FA_EMAIL,
-                      SingleUiEvent::METHODS_FOR_2FA_TOTP}));
+                      SingleUiEvent::METHODS_FOR_2FA_TOTP}),
+    [](const ::testing::TestParamInfo<ChallengeCase>& info) {
+      const auto& configured = info.param.configured;
+      return test::testCaseName("token " + info.param.token + " configured " +
+                                (configured.empty() ? "none" : configured));
+    });
 
 struct FailureCase {
   const char* label;
@@ -159,8 +166,8 @@ TEST_P(VaultrixRESTLoginFailureTest, MapsTheStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Statuses, VaultrixRESTLoginFailureTest,
     ::testing::Values(
-        FailureCase{"404", 404, "", Case::ServerIsNotVaultrix, ""},
-        FailureCase{"401", 401, "", Case::SessionError, ""},
+        FailureCase{"status 404", 404, "", Case::ServerIsNotVaultrix, ""},
+        FailureCase{"status 401", 401, "", Case::SessionError, ""},
         FailureCase{"wrong password code", 400, commandReply("0", "Failed CLVX-00161 login"),
                     Case::InvalidUserNameOrPassword, "BAD_REQUEST: Failed CLVX-00161 login"},
         FailureCase{"cannot login code", 400, commandReply("0", "CLVX-00035"),
@@ -178,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"other 400", 400, commandReply("0", "CLVX-01401 nope"), Case::GenericLoginError,
                     "CLVX-01401"},
         FailureCase{"bare 400", 400, "", Case::GenericLoginError, ""},
-        FailureCase{"503", 503, "", Case::RetryableError, "503 SERVICE_UNAVAILABLE"}));
+        FailureCase{"status 503", 503, "", Case::RetryableError, "503 SERVICE_UNAVAILABLE"}),
+    test::LabelOfCase());
 
 TEST_F(VaultrixRESTLoginTest, GenericLoginErrorCarriesTheMessageOrBadRequest) {
   server.replySequence("/core/loginguest",

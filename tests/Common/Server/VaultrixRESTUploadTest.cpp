@@ -8,6 +8,7 @@
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Constants.h"
 #include "Platform/NotificationCenter.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/FakeServerClient.h"
 #include "tests/fixtures/FakeUploadReceiver.h"
 
@@ -197,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sorry: Upload is not allowed here", 1},
         RefusalCase{"not utf-8", 400, "\xff\xfe", Case::RetryableError, "", 2},
         RefusalCase{"empty", 400, "", Case::RetryableError, "400 BAD_REQUEST", 2},
-        RefusalCase{"412", 412, "", Case::ConflictFilePresentOnServerWithDifferentData, "", 1},
+        RefusalCase{"status 412", 412, "", Case::ConflictFilePresentOnServerWithDifferentData, "",
+                    1},
         RefusalCase{"same name", 400, "Another item exists with the same name",
                     Case::ConflictFilePresentOnServerWithDifferentData, "", 1},
         RefusalCase{"overwrite refused", 400, "Error CLVX-01481",
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"precondition", 400, "CLVX-00170", Case::FileDoesNotExistOnServer, "", 1},
         RefusalCase{"no folder", 400, "CLVX-01483", Case::UploadFailedToNonExistentFolder, "", 1},
         RefusalCase{"failed", 400, "Failed: Upload", Case::GenericErrorFailedUploadFile, "", 1},
-        RefusalCase{"503", 503, "", Case::RetryableError, "503 SERVICE_UNAVAILABLE", 2}));
+        RefusalCase{"status 503", 503, "", Case::RetryableError, "503 SERVICE_UNAVAILABLE", 2}),
+    test::LabelOfCase());
 
 TEST_F(VaultrixRESTUploadTest, ARetriedChunkIsReadAgainFromItsOffset) {
   FakeUploadReceiver receiver(server);

@@ -2,6 +2,7 @@
 
 #include "Common/Server/Model/AuthInfo.h"
 #include "Common/Server/ReplyText.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
@@ -36,6 +37,7 @@ TEST(AuthInfoTest, ReadsTextsAndFlags) {
 }
 
 struct FlagCase {
+  const char* name;
   const char* children;
   bool ssodirectonly;
   bool enablesaml;
@@ -54,14 +56,16 @@ TEST_P(AuthInfoFlagTest, TextAndNumericFlagsDiffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AuthInfoFlagTest,
-    testing::Values(FlagCase{"<ssodirectonly>1</ssodirectonly>", true, false, 0},
-                    FlagCase{"<ssodirectonly>true</ssodirectonly>", false, false, 0},
-                    FlagCase{"<ssodirectonly>yes</ssodirectonly>", false, false, 0},
-                    FlagCase{"<ssodirectonly>01</ssodirectonly><enablesaml>01</enablesaml>", false,
-                             true, 0},
-                    FlagCase{"<enablesaml>+1</enablesaml>", false, true, 0},
-                    FlagCase{"<enablesaml>2</enablesaml>", false, false, 0},
-                    FlagCase{"<reasoncode>abc</reasoncode>", false, false, 0}));
+    testing::Values(
+        FlagCase{"TextFlagOne", "<ssodirectonly>1</ssodirectonly>", true, false, 0},
+        FlagCase{"TextFlagTrueIsFalse", "<ssodirectonly>true</ssodirectonly>", false, false, 0},
+        FlagCase{"TextFlagYesIsFalse", "<ssodirectonly>yes</ssodirectonly>", false, false, 0},
+        FlagCase{"LeadingZeroFailsTheTextFlagPassesTheNumber",
+                 "<ssodirectonly>01</ssodirectonly><enablesaml>01</enablesaml>", false, true, 0},
+        FlagCase{"NumericFlagPlusOne", "<enablesaml>+1</enablesaml>", false, true, 0},
+        FlagCase{"NumericFlagTwoIsFalse", "<enablesaml>2</enablesaml>", false, false, 0},
+        FlagCase{"UnreadableReasonCodeIsZero", "<reasoncode>abc</reasoncode>", false, false, 0}),
+    test::NameOfCase());
 
 TEST(AuthInfoTest, RepliesWithoutInfoGiveNone) {
   for (const char* body : {"<authenticationinfo/>", "<info/>", "nope"}) {

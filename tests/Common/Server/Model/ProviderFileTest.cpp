@@ -2,6 +2,7 @@
 
 #include "Common/Server/Model/ProviderFile.h"
 #include "Common/Server/Model/ProviderFileExtraInfo.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
@@ -16,6 +17,12 @@ ProviderFile fileWith(FileFlags flags, std::int64_t id = 42) {
 
 FileFlags flagsOf(std::uint32_t raw) {
   return FileFlags(raw);
+}
+
+// A case named by the flags it sets ("EncryptedFolder_ReadDenied", "None").
+template <class Case>
+std::string nameOfFlags(const testing::TestParamInfo<Case>& info) {
+  return test::testCaseName(optionDescription(flagsOf(info.param.flags)));
 }
 
 constexpr std::uint32_t kDirectory = 0x1, kMaterialized = 0x2, kPinned = 0x8, kPinnedRec = 0x40,
@@ -87,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CapabilityCase{kDeleteDenied, 75},
                     CapabilityCase{kRenameDenied | kDeleteDenied, 67}, CapabilityCase{kPinned, 47},
                     CapabilityCase{kPinned | kEncryptedFolder, 1},
-                    CapabilityCase{kWriteDenied | kRenameDenied | kDeleteDenied | kPinned, 1}));
+                    CapabilityCase{kWriteDenied | kRenameDenied | kDeleteDenied | kPinned, 1}),
+    nameOfFlags<CapabilityCase>);
 
 TEST(ProviderFileTest, ModificationDatePrefersALaterLocalTime) {
   ProviderFile file;
@@ -184,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, ProviderFileUserInfoTest,
                                          UserInfoCase{kTopPinRoot | kDirectLinkAllowed, 6},
                                          UserInfoCase{kDirectory | kPinned, 0},
                                          UserInfoCase{kDirectory | kDisallowSync, 0},
-                                         UserInfoCase{0, 0}, UserInfoCase{kDirectLinkAllowed, 4}));
+                                         UserInfoCase{0, 0}, UserInfoCase{kDirectLinkAllowed, 4}),
+                         nameOfFlags<UserInfoCase>);
 
 TEST(ProviderFileTest, DecorationsInTheirOrder) {
   const std::string prefix = "com.corvexa.quorle";
@@ -339,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kDirectLinkAllowed},
         EntryCase{"shared owner only", permissive({{"path", "/SHARED/alice"}, {"issyncable", "0"}}),
                   kDirectLinkAllowed},
-        EntryCase{"data not syncable", permissive({{"isdatasyncable", "0"}}), kNonSyncable}));
+        EntryCase{"data not syncable", permissive({{"isdatasyncable", "0"}}), kNonSyncable}),
+    test::LabelOfCase());
 
 TEST(ToDbFileTest, ReadsNameEtagTimeAndSize) {
   ProviderFile file;
@@ -358,6 +368,7 @@ TEST(ToDbFileTest, ReadsNameEtagTimeAndSize) {
 }
 
 struct NumberCase {
+  const char* name;
   const char* modified;
   double lastmodified;
   const char* fullsize;
@@ -374,13 +385,17 @@ TEST_P(ToDbFileNumberTest, UnreadableNumbersGiveZero) {
   EXPECT_EQ(file.size, GetParam().size) << GetParam().fullsize;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ToDbFileNumberTest,
-                         testing::Values(NumberCase{" 12", 0, "-1", 0},
-                                         NumberCase{"12.5", 12.5, "18446744073709551615",
-                                                    18446744073709551615ull},
-                                         NumberCase{"1e3", 1000, "18446744073709551616", 0},
-                                         NumberCase{"0x10", 16, "12a", 0},
-                                         NumberCase{"12x", 0, "", 0}, NumberCase{"", 0, " 5", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ToDbFileNumberTest,
+    testing::Values(NumberCase{"LeadingSpaceTimeNegativeSize", " 12", 0, "-1", 0},
+                    NumberCase{"FractionTimeLargestSize", "12.5", 12.5, "18446744073709551615",
+                               18446744073709551615ull},
+                    NumberCase{"ExponentTimeSizeBeyondRange", "1e3", 1000, "18446744073709551616",
+                               0},
+                    NumberCase{"HexTimeTrailingLetterSize", "0x10", 16, "12a", 0},
+                    NumberCase{"TrailingLetterTimeEmptySize", "12x", 0, "", 0},
+                    NumberCase{"EmptyTimeLeadingSpaceSize", "", 0, " 5", 0}),
+    test::NameOfCase());
 
 TEST(ToDbFileTest, NameIsTheLastPathComponent) {
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -2,11 +2,13 @@
 
 #include "Common/Server/Model/SyncFolderList.h"
 #include "Common/Server/ReplyText.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
 
 struct StatusSetCase {
+  const char* name;
   const char* wire;
   std::vector<StatusSetItem> items;
   const char* description;
@@ -23,13 +25,19 @@ TEST_P(StatusSetParseTest, KeepsWellFormedPairsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Wire, StatusSetParseTest,
     testing::Values(
-        StatusSetCase{"server,12;local,7", {{"server", 12}, {"local", 7}}, "server,12;local,7"},
-        StatusSetCase{";;server,12;;", {{"server", 12}}, "server,12"},
-        StatusSetCase{"server,12,3;server;x,1", {{"x", 1}}, "x,1"},
-        StatusSetCase{"server,,12", {{"server", 12}}, "server,12"},
-        StatusSetCase{"server,abc", {{"server", -1}}, "server,-1"},
-        StatusSetCase{"server,+5;b,-3", {{"server", 5}, {"b", -3}}, "server,5;b,-3"},
-        StatusSetCase{"", {}, ""}));
+        StatusSetCase{"TwoPairsInOrder",
+                      "server,12;local,7",
+                      {{"server", 12}, {"local", 7}},
+                      "server,12;local,7"},
+        StatusSetCase{"EmptyEntriesSkipped", ";;server,12;;", {{"server", 12}}, "server,12"},
+        StatusSetCase{"EntriesNotAPairSkipped", "server,12,3;server;x,1", {{"x", 1}}, "x,1"},
+        StatusSetCase{
+            "EmptyPartsBetweenCommasSkipped", "server,,12", {{"server", 12}}, "server,12"},
+        StatusSetCase{"UnreadableNumberIsMinusOne", "server,abc", {{"server", -1}}, "server,-1"},
+        StatusSetCase{
+            "SignedNumbers", "server,+5;b,-3", {{"server", 5}, {"b", -3}}, "server,5;b,-3"},
+        StatusSetCase{"EmptyText", "", {}, ""}),
+    test::NameOfCase());
 
 std::optional<SyncFolderList> listOf(const std::string& xml) {
   const auto document = replytext::parseBody(xml);

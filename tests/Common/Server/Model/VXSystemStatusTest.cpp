@@ -2,6 +2,7 @@
 
 #include "Common/Server/Model/VXSystemStatus.h"
 #include "Common/Server/ReplyText.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
@@ -85,6 +86,7 @@ TEST(VXSystemStatusTest, ReadsEveryField) {
 }
 
 struct FieldCase {
+  const char* name;
   const char* children;
   bool realTimeEnabled;
   std::int64_t shareMode;
@@ -108,16 +110,24 @@ TEST_P(VXSystemStatusValueTest, FlagsAndNumbersFollowTheirRules) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, VXSystemStatusValueTest,
     testing::Values(
-        FieldCase{"<realtimeenabled>true</realtimeenabled>", false, 1, 0, 0, 0},
-        FieldCase{"<realtimeenabled>1</realtimeenabled>", true, 1, 0, 0, 0},
-        FieldCase{"<realtimeenabled>01</realtimeenabled>", false, 1, 0, 0, 0},
-        FieldCase{"<realtimeenabled> 1</realtimeenabled>", false, 1, 0, 0, 0},
-        FieldCase{"<sharemode>abc</sharemode><sharecount>abc</sharecount>", false, 1, 0, 0, 0},
-        FieldCase{"<rmclevel>+3</rmclevel><syncapilevel> 2</syncapilevel>", false, 1, 0, 3, 0},
-        FieldCase{"<rmclevel>0x10</rmclevel><sharecount>1.5</sharecount>", false, 1, 0, 0, 0},
-        FieldCase{"<sharemode>-2</sharemode><sharecount>5 </sharecount>", false, -2, 0, 0, 0},
-        FieldCase{"<rmclevel>9223372036854775808</rmclevel>", false, 1, 0, 0, 0},
-        FieldCase{"<sharemode></sharemode>", false, 1, 0, 0, 0}));
+        FieldCase{"FlagTrueIsFalse", "<realtimeenabled>true</realtimeenabled>", false, 1, 0, 0, 0},
+        FieldCase{"FlagOne", "<realtimeenabled>1</realtimeenabled>", true, 1, 0, 0, 0},
+        FieldCase{"FlagLeadingZeroIsFalse", "<realtimeenabled>01</realtimeenabled>", false, 1, 0, 0,
+                  0},
+        FieldCase{"FlagLeadingSpaceIsFalse", "<realtimeenabled> 1</realtimeenabled>", false, 1, 0,
+                  0, 0},
+        FieldCase{"UnreadableNumbersKeepTheirDefaults",
+                  "<sharemode>abc</sharemode><sharecount>abc</sharecount>", false, 1, 0, 0, 0},
+        FieldCase{"PlusSignReadLeadingSpaceNot",
+                  "<rmclevel>+3</rmclevel><syncapilevel> 2</syncapilevel>", false, 1, 0, 3, 0},
+        FieldCase{"HexAndFractionUnread", "<rmclevel>0x10</rmclevel><sharecount>1.5</sharecount>",
+                  false, 1, 0, 0, 0},
+        FieldCase{"MinusReadTrailingSpaceNot",
+                  "<sharemode>-2</sharemode><sharecount>5 </sharecount>", false, -2, 0, 0, 0},
+        FieldCase{"NumberBeyondRangeUnread", "<rmclevel>9223372036854775808</rmclevel>", false, 1,
+                  0, 0, 0},
+        FieldCase{"EmptyNumberKeepsItsDefault", "<sharemode></sharemode>", false, 1, 0, 0, 0}),
+    test::NameOfCase());
 
 TEST(VXSystemStatusTest, OnlyUpperCaseOSFillsOs) {
   EXPECT_EQ(statusWith("<os>linux</os>").os, "");

@@ -2,11 +2,13 @@
 
 #include "Common/Server/Model/WebSocketInfo.h"
 #include "Common/Server/ReplyText.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 
 namespace vx {
 namespace {
 
 struct ConnectCase {
+  const char* name;
   const char* rtm;
   std::string url;
   std::string token;
@@ -26,12 +28,15 @@ TEST_P(WebSocketInfoTest, ReadsTheFirstRtmElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WebSocketInfoTest,
-    testing::Values(ConnectCase{"<rtm><rtm_url>wss://h/ws</rtm_url><rtm_token>t1</rtm_token></rtm>",
-                                "wss://h/ws", "t1"},
-                    ConnectCase{"<rtm><rtm_token>t2</rtm_token></rtm>",
-                                WebSocketInfo::placeholderURL, "t2"},
-                    ConnectCase{"<rtm/>", WebSocketInfo::placeholderURL, ""},
-                    ConnectCase{"<rtm><rtm_url/></rtm>", "", ""}));
+    testing::Values(
+        ConnectCase{"UrlAndToken",
+                    "<rtm><rtm_url>wss://h/ws</rtm_url><rtm_token>t1</rtm_token></rtm>",
+                    "wss://h/ws", "t1"},
+        ConnectCase{"TokenOnlyGetsThePlaceholder", "<rtm><rtm_token>t2</rtm_token></rtm>",
+                    WebSocketInfo::placeholderURL, "t2"},
+        ConnectCase{"EmptyRtmGetsThePlaceholder", "<rtm/>", WebSocketInfo::placeholderURL, ""},
+        ConnectCase{"EmptyUrlElementStaysEmpty", "<rtm><rtm_url/></rtm>", "", ""}),
+    test::NameOfCase());
 
 TEST(WebSocketInfoTest, PlaceholderNamesNoRealHost) {
   EXPECT_EQ(std::string(WebSocketInfo::placeholderURL).rfind("ws://", 0), 0u);
