@@ -5,15 +5,17 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <boost/asio/post.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
 
-#include "Backend/FatalStop.h"
+#include "Backend/ProcessStop.h"
 #include "Backend/Service/PersistentContainer.h"
 #include "Backend/Service/ProcessMode.h"
 #include "Common/Utilities/Constants.h"
+#include "Common/Utilities/FatalStop.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
 
@@ -85,7 +87,7 @@ void BackendMain::run() {
   // Accepted for the user-interface application's sake; removes nothing.
   [[maybe_unused]] const bool removeDomainsRequested = removeDomains;
   makeContainerPrivate();
-  initConfigs(false, true, "CorvexaQuorle", false);
+  initConfigs(false, true, backendCallerFolderName, false);
   initSignalHandler();
   logInfo("Start Vaultrix Desktop Application.");
   setTestMode(testMode);
@@ -95,6 +97,9 @@ void BackendMain::run() {
   });
   grpcQueue.detach();
   platform::MainQueue::runOnCurrentThread();
+  if (ProcessStop::shared().requested()) {
+    std::exit(EXIT_SUCCESS);
+  }
   fatalStop("The main queue stopped");
 }
 
@@ -127,6 +132,18 @@ void BackendMain::startup() {
     logError(message);
     fatalStop(message);
   }
+  if (ProcessStop::shared().requested()) {
+    closeStoreAndEndMainQueue();
+  }
+}
+
+void BackendMain::closeStoreAndEndMainQueue() {
+  // Store steps run on the main queue one at a time, so between two of them
+  // the store can be closed; steps queued later never run.
+  boost::asio::post(platform::MainQueue::executor(), [] {
+    persistentContainer()->close();
+    platform::MainQueue::context().stop();
+  });
 }
 
 }  // namespace vx

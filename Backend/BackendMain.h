@@ -48,6 +48,9 @@ class BackendMain {
 
  private:
   void runStartupWorkItem();
+  // After an orderly stop: the store is closed on the main queue, which then
+  // ends, and with it run().
+  static void closeStoreAndEndMainQueue();
   void takeSingleInstanceLock(const std::filesystem::path& appPath);
   bool tryLockSlot(const std::filesystem::path& pidPath);
   void onServerStarted(const std::filesystem::path& socketPath, const std::string& boundAddress);

@@ -14,14 +14,17 @@
 
 #include "Backend/AutoUpdate/Autoupdate.h"
 #include "Backend/BackendMain.h"
-#include "Backend/FatalStop.h"
+#include "Backend/BackendPaths.h"
+#include "Common/Utilities/FatalStop.h"
 #include "Backend/FileLock.h"
 #include "Backend/FileLockError.h"
+#include "Backend/ProcessStop.h"
 #include "Backend/Handlers/StelvoMacServiceProvider.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Handlers/UnknownMethodService.h"
 #include "Backend/Service/ProcessMode.h"
 #include "Backend/Service/ServerEventLoopGroup.h"
+#include "Common/Utilities/AtomicFile.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 #include "Common/Utilities/VersionInfoLog.h"
@@ -33,6 +36,10 @@ namespace {
 
 // The ES client waits on the same name.
 constexpr const char* esClientWakeupSemaphore = "/w+zi4dqoKXHevMCBKRcVJH";
+
+// At an orderly stop, calls in progress get this long to finish before the
+// server cancels them, so that no long-lived stream holds the stop up.
+constexpr auto serverShutdownGrace = std::chrono::seconds(2);
 
 // The providers that the server serves, in the order they are registered.
 struct ServiceProviders {
@@ -61,32 +68,6 @@ std::filesystem::path pidFileOf(const std::filesystem::path& socketPath) {
   auto pidPath = socketPath;
   pidPath += ".pid";
   return pidPath;
-}
-
-// Either the complete file is in place or none: the text goes to a temporary
-// file in the same folder, which then replaces the target.
-void writeFileAtomically(const std::filesystem::path& path, const std::string& text) {
-  std::string temporary = path.parent_path() / ("." + path.filename().string() + ".XXXXXX");
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    throw std::system_error(errno, std::generic_category());
-  }
-  errno = 0;
-  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  // A short write of a full disk leaves errno unset.
-  int failure = errno != 0 ? errno : ENOSPC;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    failure = errno;
-  }
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    failure = errno;
-  }
-  if (!written) {
-    ::unlink(temporary.c_str());
-    throw std::system_error(failure, std::generic_category());
-  }
 }
 
 // The completion of a detached task: a failure is logged with the prefix.
@@ -131,7 +112,7 @@ void BackendMain::startupGRPC() {
     FileLock slotLock(appPath / "lockf");
     socketPath = findSocketLocation(appPath);
   } else {
-    socketPath = appPath / "s";
+    socketPath = BackendPaths::socketIn(appPath);
     takeSingleInstanceLock(appPath);
   }
   std::error_code ignored;
@@ -155,6 +136,9 @@ void BackendMain::startupGRPC() {
       onServerStarted(socketPath, "unix:" + socketPath.string());
     });
   }
+  // This thread runs no reactor, so it may shut the server down.
+  ProcessStop::shared().wait();
+  server->Shutdown(std::chrono::system_clock::now() + serverShutdownGrace);
   server->Wait();
   logWarning("Server stopped running");
 }
@@ -174,7 +158,7 @@ void BackendMain::takeSingleInstanceLock(const std::filesystem::path& appPath) {
 
 std::filesystem::path BackendMain::findSocketLocation(const std::filesystem::path& appPath) {
   for (unsigned n = 0;; ++n) {
-    auto socketPath = appPath / ("s-" + std::to_string(n));
+    auto socketPath = BackendPaths::slotSocketIn(appPath, n);
     // Every live instance holds the pid lock of its slot, also of a slot whose
     // socket is not bound yet, so a slot is free exactly when its lock is.
     if (tryLockSlot(pidFileOf(socketPath))) {
@@ -211,7 +195,7 @@ void BackendMain::onServerStarted(const std::filesystem::path& socketPath,
   logInfo("Server started on port " + boundAddress);
   if (!socketLocationOut.empty()) {
     try {
-      writeFileAtomically(socketLocationOut, socketPath.string());
+      writeFileAtomically(socketLocationOut, socketPath.string(), 0600);
     } catch (const std::exception& error) {
       logError("Error writing socket location to " + socketLocationOut + ": " +
                errorDescription(error));

@@ -29,28 +29,48 @@ std::optional<std::filesystem::path> xdgBase(const char* variable, const char* f
   return homeRelative(fallback);
 }
 
-std::optional<std::filesystem::path> existingOrCreated(std::filesystem::path folder) {
+// Why the folder cannot serve as the container; nothing once it is a folder.
+std::optional<std::string> makeReady(const std::filesystem::path& folder) {
   std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) return folder;
-  if (!std::filesystem::create_directories(folder, error) || error) {
-    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-    return folder;
+  if (std::filesystem::is_directory(folder, error)) return std::nullopt;
+  if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
+    return "it is not a folder";
   }
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, error);
-  return folder;
+  const bool created = std::filesystem::create_directories(folder, error);
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) {
+    return "it cannot be created: " + (error ? error.message() : std::string("unknown error"));
+  }
+  if (created) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ignored);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> appGroupContainerDirectory() {
-  auto folder = environmentPath("CORVEXA_CONTAINER_DIR");
+std::optional<std::filesystem::path> appGroupContainerLocation() {
+  if (auto folder = environmentPath("CORVEXA_CONTAINER_DIR")) return folder;
+  auto base = xdgBase("XDG_DATA_HOME", ".local/share");
+  if (!base) return std::nullopt;
+  return *base / std::string(appGroupIdentifier());
+}
+
+ContainerAccess accessAppGroupContainer() {
+  const auto folder = appGroupContainerLocation();
   if (!folder) {
-    auto base = xdgBase("XDG_DATA_HOME", ".local/share");
-    if (!base) return std::nullopt;
-    folder = *base / std::string(appGroupIdentifier());
+    return {std::nullopt,
+            "No container folder: none of CORVEXA_CONTAINER_DIR, XDG_DATA_HOME and HOME is set"};
   }
-  return existingOrCreated(*folder);
+  if (auto reason = makeReady(*folder)) {
+    return {std::nullopt, "Container folder " + folder->string() + ": " + *reason};
+  }
+  return {folder, ""};
+}
+
+std::optional<std::filesystem::path> appGroupContainerDirectory() {
+  return accessAppGroupContainer().directory;
 }
 
 std::optional<std::filesystem::path> preferencesDirectory() {

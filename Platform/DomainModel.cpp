@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <charconv>
@@ -123,10 +124,34 @@ std::string storeUUIDOf(SqliteDatabase& database) {
   return uuid;
 }
 
+// Every later file of the store (its write-ahead log, its shared-memory index)
+// is made beside it, so a folder that cannot be written fails here, naming the
+// folder rather than a file that SQLite could not open.
+void requireWritableFolder(const std::filesystem::path& folder) {
+  const auto checked = folder.empty() ? std::filesystem::path(".") : folder;
+  if (::access(checked.c_str(), W_OK | X_OK) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "the folder " + checked.string() + " is not writable");
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<DomainModel> DomainModel::load(const std::filesystem::path& storeFile) {
+  // The person who reads the failure learns which file (or folder) to look at.
+  const std::string where = storeFile.string() + ": ";
+  try {
+    return open(storeFile);
+  } catch (const SqliteError& error) {
+    throw SqliteError(error.code(), where + error.what());
+  } catch (const std::exception& error) {
+    throw DomainModelError(where + error.what());
+  }
+}
+
+std::shared_ptr<DomainModel> DomainModel::open(const std::filesystem::path& storeFile) {
   createPrivateFolder(storeFile.parent_path());
+  requireWritableFolder(storeFile.parent_path());
   auto database = std::make_unique<SqliteDatabase>(storeFile);
   // Another process may hold the store for a moment (a second instance starting).
   database->exec("PRAGMA busy_timeout = 5000");
@@ -151,8 +176,14 @@ DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<Sqlite
                          std::string storeUUID)
     : storeFile_(std::move(storeFile)),
       database_(std::move(database)),
-      storeUUID_(std::move(storeUUID)),
-      context_(*database_) {}
+      storeUUID_(std::move(storeUUID)) {
+  context_.emplace(*database_);
+}
+
+void DomainModel::close() {
+  context_.reset();
+  database_.reset();
+}
 
 std::string DomainModel::uriRepresentation(std::string_view entity, std::int64_t rowId) const {
   return std::string(uriScheme) + storeUUID_ + "/" + std::string(entity) + "/p" +

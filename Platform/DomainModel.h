@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Platform/DomainModelContext.h"
+#include "Platform/DomainModelError.h"
 #include "Platform/DomainModelObjectID.h"
 #include "Platform/Executors.h"
 #include "Platform/SqliteDatabase.h"
@@ -31,7 +32,9 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
 
   // Opens the store file, creating it (and its folder, private to the user)
   // when missing. A file that is not a sound store of this model fails with
-  // SqliteError or DomainModelError and is left as it was.
+  // SqliteError or DomainModelError and is left as it was; so does a folder
+  // that is not writable. Each failure names the store file (and the folder
+  // when the folder is at fault).
   static std::shared_ptr<DomainModel> load(const std::filesystem::path& storeFile);
 
   DomainModel(const DomainModel&) = delete;
@@ -61,11 +64,17 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   }
 
   // Runs a step on the calling thread; for callers already on the main queue.
+  // Fails with DomainModelError "The local store is closed" after close().
   template <class F>
   std::invoke_result_t<F&, DomainModelContext&> runStep(F&& step) {
-    RollbackUnsaved guard{context_};
-    return step(context_);
+    if (!context_) throw DomainModelError("The local store is closed");
+    RollbackUnsaved guard{*context_};
+    return step(*context_);
   }
+
+  // Ends the connection to the store file, so that everything saved is in the
+  // file itself when the process stops. Runs on the main queue, between steps.
+  void close();
 
  private:
   struct RollbackUnsaved {
@@ -75,11 +84,13 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
 
   DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
               std::string storeUUID);
+  static std::shared_ptr<DomainModel> open(const std::filesystem::path& storeFile);
 
   std::filesystem::path storeFile_;
   std::unique_ptr<SqliteDatabase> database_;
   std::string storeUUID_;
-  DomainModelContext context_;
+  // Absent once closed; its statements end before the connection does.
+  std::optional<DomainModelContext> context_;
 };
 
 }  // namespace vx::platform

@@ -3,14 +3,13 @@
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "Common/Utilities/Constants.h"
+#include "Common/Utilities/FatalStop.h"
 #include "Common/Utilities/LogFileSink.h"
+#include "Platform/Container.h"
 #include "Platform/SystemLog.h"
 
 namespace vx {
@@ -148,16 +147,21 @@ LogLevel logLevelForSetting(const std::optional<std::string>& value) {
   return LogLevel::info;
 }
 
+std::filesystem::path logFolderIn(const std::filesystem::path& container,
+                                  const std::string& callerFolderName) {
+  return container / "Logs" / callerFolderName;
+}
+
 std::filesystem::path logFolderURL(const std::string& callerFolderName, bool isESClient) {
   if (isESClient) return "/Library/Logs/Vaultrix/Vaultrix Desktop/ESClient";
-  auto container = Constants::appGroupContainerURL();
-  if (!container) {
-    constexpr std::string_view kNoContainer = "Could not get app group container URL";
-    writeSystemLog(platform::SystemLogType::error, kNoContainer);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(kNoContainer.size()), kNoContainer.data());
-    std::abort();
+  const auto container = platform::accessAppGroupContainer();
+  if (!container.directory) {
+    const std::string noContainer = "Could not get app group container URL";
+    writeSystemLog(platform::SystemLogType::error, noContainer);
+    // The second line tells the person who starts the process what to mend.
+    fatalStop(noContainer + "\n" + container.failure);
   }
-  return *container / "Logs" / callerFolderName;
+  return logFolderIn(*container.directory, callerFolderName);
 }
 
 void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& callerFolderName,
@@ -189,7 +193,7 @@ void resetLogConfigs() {
     side.fileLogger.reset();
     side.configurations.clear();
   }
-  initConfigs(false, true, "CorvexaQuorle", false);
+  initConfigs(false, true, backendCallerFolderName, false);
 }
 
 std::string delayMessage(std::uint64_t nanoseconds) {

@@ -30,8 +30,13 @@ void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& ca
                  bool isESClient);
 // Tears the file side down and sets it up again for the backend.
 void resetLogConfigs();
+// The caller folder name of the backend's own log files.
+inline constexpr const char* backendCallerFolderName = "CorvexaQuorle";
 // <container>/Logs/<callerFolderName>; stops the process when there is no container.
 std::filesystem::path logFolderURL(const std::string& callerFolderName, bool isESClient);
+// The log folder of that name in the given container.
+std::filesystem::path logFolderIn(const std::filesystem::path& container,
+                                  const std::string& callerFolderName);
 
 // Text of the message shapes shared by many call sites.
 std::string delayMessage(std::uint64_t nanoseconds);

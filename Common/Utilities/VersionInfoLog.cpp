@@ -4,12 +4,11 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <system_error>
 
+#include "Common/Utilities/AtomicFile.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/BundleInfo.h"
@@ -42,29 +41,6 @@ std::string osReleaseName() {
   return {};
 }
 
-// Writes beside the target and renames over it, so a reader never sees half a file.
-void writeAtomically(const std::filesystem::path& target, const std::string& text) {
-  const auto temporary = target.parent_path() / fmt::format(".{}.tmp", target.filename().string());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(),
-                              "cannot create " + temporary.string());
-    }
-    out << text;
-    out.flush();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(), "cannot write " + temporary.string());
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary);
-    throw std::system_error(error, "cannot replace " + target.string());
-  }
-}
-
 }  // namespace
 
 std::string operatingSystemVersionString() {
@@ -94,7 +70,8 @@ void writeVersionInfoAndSettings(const std::filesystem::path& path,
         platform::bundleInfoValue("CFBundleShortVersionString").value_or("0.0.0"),
         platform::bundleInfoValue("GIT_COMMIT_HASH").value_or("unset"), Constants::bundleVersion(),
         operatingSystemVersionString(), std::chrono::system_clock::now());
-    writeAtomically(file, text);
+    // Two test-mode instances on one container may write it at the same time.
+    writeFileAtomically(file, text, 0644);
   } catch (const std::exception& error) {
     logWarning("Error writing version information to file: " + errorDescription(error));
   }

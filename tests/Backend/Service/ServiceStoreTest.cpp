@@ -100,7 +100,8 @@ TEST_F(ServiceStoreTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
   std::filesystem::create_directories(file.parent_path());
   const std::string garbage(4096, 'g');
   { std::ofstream(file, std::ios::binary) << garbage; }
-  EXPECT_EQ(failureText([&] { loadPersistentContainer(file); }), "file is not a database");
+  EXPECT_EQ(failureText([&] { loadPersistentContainer(file); }),
+            file.string() + ": file is not a database");
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
             garbage);

@@ -1,4 +1,4 @@
-#include "Backend/FatalStop.h"
+#include "Common/Utilities/FatalStop.h"
 
 #include <cstdio>
 #include <cstdlib>
