@@ -9,8 +9,9 @@
 namespace vx {
 
 // The backend command: parses the command line, sets up logging and the
-// SIGUSR1 handling, hands the start-up to the "grpc-queue" thread and parks the
-// main thread in the main-queue loop for the life of the process.
+// signal handling, hands the start-up to the "grpc-queue" thread and parks the
+// main thread in the main-queue loop for the life of the process, which ends
+// there with status 0 after an orderly stop (SIGTERM, SIGINT).
 class BackendMain {
  public:
   // The descriptor of the locked pid file; kept open (and so locked) for the

@@ -1,8 +1,8 @@
+#include <signal.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <signal.h>
-
 #include <csignal>
 
 #include "Backend/BackendMain.h"

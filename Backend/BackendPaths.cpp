@@ -20,8 +20,8 @@ std::string BackendPaths::describe() {
     return "Container folder: none (set CORVEXA_CONTAINER_DIR, XDG_DATA_HOME or HOME)\n";
   }
   return "Container folder: " + container->string() + "\n" +
-         "Socket:           " + socketIn(*container).string() + " (with --test-mode true: " +
-         slotSocketIn(*container, 0).filename().string() + ", " +
+         "Socket:           " + socketIn(*container).string() +
+         " (with --test-mode true: " + slotSocketIn(*container, 0).filename().string() + ", " +
          slotSocketIn(*container, 1).filename().string() + ", ... the first free slot)\n" +
          "Log folder:       " + logFolderIn(*container, backendCallerFolderName).string() + "\n";
 }

@@ -18,10 +18,9 @@ namespace {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         mode_t mode) {
-  const auto folder = target.parent_path().empty() ? std::filesystem::path(".")
-                                                   : target.parent_path();
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+  const auto folder =
+      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) failWith(errno, "Cannot create a temporary file for " + target.string());

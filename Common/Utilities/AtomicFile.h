@@ -12,7 +12,6 @@ namespace vx {
 // same folder, which then replaces the target. Two writers of one target
 // never share a temporary file; the last rename wins. Throws std::system_error
 // naming the file; no temporary file is left behind.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         mode_t mode);
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
 
 }  // namespace vx

@@ -7,15 +7,20 @@
 #include <fstream>
 
 #include "GrpcProbe.h"
+#include "Platform/DomainModel.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
 
 namespace vx {
 namespace {
 
 using test::BackendChild;
+namespace fs = std::filesystem;
 
 const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
+const std::filesystem::path backendPathsExecutable = VX_BACKEND_PATHS_EXECUTABLE;
 constexpr const char* startupLine = "--startup finished--";
+const std::vector<std::string> noArguments;
 constexpr int statusUnimplemented = 12;
 
 mode_t modeOf(const std::filesystem::path& path) {
@@ -34,6 +39,23 @@ bool backendLogContains(const std::filesystem::path& container, const std::strin
     }
   }
   return false;
+}
+
+// Every log file of the backend, one after the other.
+std::string backendLog(const std::filesystem::path& container) {
+  std::string text;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(container / "Logs" / "CorvexaQuorle", error)) {
+    text += test::readWholeFile(entry.path());
+  }
+  return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 class BackendProcessTest : public testing::Test {
@@ -186,6 +208,9 @@ TEST_F(BackendProcessTest, DamagedStoreEndsTheProcessAndIsLeftAsItWas) {
   EXPECT_NE(*status, 0);
   EXPECT_NE(backend.standardError().find("Unable to load persistent stores: "), std::string::npos)
       << backend.standardError();
+  EXPECT_NE(backend.standardError().find((container / "DomainModel.sqlite").string() + ": "),
+            std::string::npos)
+      << "the failure names the store file: " << backend.standardError();
   EXPECT_TRUE(backendLogContains(container, "Unable to load persistent stores: "))
       << "the reason reaches the log file before the process ends";
   EXPECT_EQ(test::readWholeFile(container / "DomainModel.sqlite"), garbage);
@@ -200,6 +225,168 @@ TEST_F(BackendProcessTest, BadOptionEndsWithTheUsageBeforeAnythingStarts) {
   EXPECT_NE((backend.standardOutput() + backend.standardError()).find("--socket-location-out"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(container));
+}
+
+TEST_F(BackendProcessTest, AContainerThatCannotBeUsedStopsWithItsPathAndReason) {
+  std::ofstream(folder.path() / "file") << "not a folder";
+  struct Case {
+    const char* name;
+    fs::path container;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a plain file", folder.path() / "file", "it is not a folder"},
+      {"below a plain file", folder.path() / "file" / "c", "it cannot be created: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackendChild backend(backendExecutable, c.container, {});
+    const auto status = backend.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "the backend kept running";
+    EXPECT_EQ(*status, 1) << "a fatal stop, not an abort";
+    EXPECT_EQ(backend.standardError(),
+              "Fatal error: Could not get app group container URL\n"
+              "Container folder " +
+                  c.container.string() + ": " + c.reason + "\n");
+    EXPECT_EQ(backend.standardOutput().find(startupLine), std::string::npos);
+  }
+}
+
+TEST_F(BackendProcessTest, AContainerThatCannotBeWrittenStopsNamingTheFolder) {
+  if (!BackendChild::canObeyFileModes()) {
+    GTEST_SKIP() << "run as root without the right to give up capabilities";
+  }
+  fs::create_directories(container);
+  ::chmod(container.c_str(), 0500);
+  BackendChild backend(backendExecutable, noArguments, test::backendEnvironment(container),
+                       test::ChildPrivileges::obeyingFileModes);
+  const auto status = backend.waitForExit();
+  ::chmod(container.c_str(), 0700);
+  ASSERT_TRUE(status.has_value()) << "the backend kept running";
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(backend.standardError().find(
+                "Unable to load persistent stores: " + (container / "DomainModel.sqlite").string() +
+                ": the folder " + container.string() + " is not writable: Permission denied"),
+            std::string::npos)
+      << backend.standardError();
+  EXPECT_FALSE(fs::exists(container / "DomainModel.sqlite"));
+}
+
+struct StopCase {
+  int signalNumber;
+  const char* name;
+};
+
+class BackendStopTest : public BackendProcessTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(BackendStopTest, EndsInOrderKeepingTheStoreAndTheNextStartIsClean) {
+  const auto storeFile = container / "DomainModel.sqlite";
+  std::string storeUUID;
+  {
+    auto store = platform::DomainModel::load(storeFile);
+    store->runStep([](platform::DomainModelContext& context) {
+      context.insertDomain("com.corvexa.quorle.backend#0", 1.0);
+      context.save();
+    });
+    storeUUID = store->storeUUID();
+  }
+  auto backend = start({});
+  backend->sendSignal(GetParam().signalNumber);
+  const auto status = backend->waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the backend kept running after " << GetParam().name;
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(backend->standardError(), "");
+
+  const std::string log = backendLog(container);
+  EXPECT_EQ(occurrences(log, "Signal: "), 1u) << log;
+  const auto signalLine = log.find(std::string("Signal: ") + GetParam().name + "\n");
+  const auto serverStopped = log.find("Server stopped running");
+  const auto eventLoopEnded = log.find("Shutting down server event loop");
+  ASSERT_NE(signalLine, std::string::npos) << log;
+  EXPECT_LT(signalLine, serverStopped) << log;
+  EXPECT_LT(serverStopped, eventLoopEnded) << log;
+  EXPECT_NE(eventLoopEnded, std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(storeFile.string() + "-wal"))
+      << "the store was closed, so all it holds is in the store file";
+  {
+    auto store = platform::DomainModel::load(storeFile);
+    EXPECT_EQ(store->storeUUID(), storeUUID);
+    store->runStep([](platform::DomainModelContext& context) {
+      const auto domains = context.fetchDomains();
+      ASSERT_EQ(domains.size(), 1u);
+      EXPECT_EQ(domains[0].name, "com.corvexa.quorle.backend#0");
+    });
+  }
+
+  auto next = start({});
+  EXPECT_TRUE(next->running());
+  EXPECT_EQ(next->standardError(), "");
+  EXPECT_EQ(test::readWholeFile(container / "s.pid"), std::to_string(next->pid()));
+  EXPECT_EQ(test::callMethod(socketPath, "/Stelvo/NoSuchMethod").error_code(), statusUnimplemented);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BackendStopTest,
+                         testing::Values(StopCase{SIGTERM, "SIGTERM"}, StopCase{SIGINT, "SIGINT"}),
+                         test::NameOfCase());
+
+// What scripts/run prints before it starts the backend.
+struct PrintedPaths {
+  fs::path container;
+  fs::path socket;
+  fs::path logFolder;
+};
+
+PrintedPaths readPrintedPaths(const std::string& text) {
+  const auto valueOf = [&](const std::string& label) {
+    const auto at = text.find(label);
+    if (at == std::string::npos) return std::string();
+    auto value = text.substr(at + label.size(), text.find('\n', at) - at - label.size());
+    value.erase(0, value.find_first_not_of(' '));
+    return value.substr(0, value.find(" ("));
+  };
+  return {valueOf("Container folder:"), valueOf("Socket:"), valueOf("Log folder:")};
+}
+
+TEST_F(BackendProcessTest, PrintedPathsAreThoseTheBackendUses) {
+  const std::string group = "QX7C4R9V2M.com.corvexa.quorle";
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    fs::path expectedContainer;
+  };
+  const Case cases[] = {
+      {"container setting", {"CORVEXA_CONTAINER_DIR=" + container.string()}, container},
+      {"XDG data folder",
+       {"XDG_DATA_HOME=" + (folder.path() / "data").string()},
+       folder.path() / "data" / group},
+      {"home folder", {}, folder.path() / "home" / ".local" / "share" / group},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto environment = test::environmentWithout(
+        {"CORVEXA_CONTAINER_DIR", "CORVEXA_PREFERENCES_DIR", "CORVEXA_EXTRA_CA_FILE",
+         "XDG_DATA_HOME", "HOME"},
+        {"HOME=" + (folder.path() / "home").string(),
+         "CORVEXA_PREFERENCES_DIR=" + (folder.path() / "Preferences").string()});
+    environment.insert(environment.end(), c.settings.begin(), c.settings.end());
+
+    BackendChild paths(backendPathsExecutable, noArguments, environment);
+    ASSERT_EQ(paths.waitForExit(), 0);
+    const auto printed = readPrintedPaths(paths.standardOutput());
+    EXPECT_EQ(printed.container, c.expectedContainer) << paths.standardOutput();
+    EXPECT_FALSE(fs::exists(printed.container)) << "printing the paths made the container";
+
+    BackendChild backend(backendExecutable, noArguments, environment);
+    ASSERT_TRUE(backend.waitForLine(startupLine)) << backend.standardError();
+    EXPECT_TRUE(S_ISSOCK(modeOf(printed.socket))) << printed.socket;
+    EXPECT_EQ(test::readWholeFile(printed.container / "s.pid"), std::to_string(backend.pid()));
+    EXPECT_TRUE(test::eventually([&] {
+      std::error_code error;
+      return !fs::is_empty(printed.logFolder, error) && !error;
+    })) << printed.logFolder;
+    backend.sendSignal(SIGTERM);
+    EXPECT_EQ(backend.waitForExit(), 0);
+  }
 }
 
 }  // namespace

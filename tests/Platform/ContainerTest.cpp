@@ -73,6 +73,44 @@ TEST(ContainerCreationTest, NewContainerIsPrivateAndUnusableOneIsAbsent) {
   EXPECT_FALSE(vx::platform::appGroupContainerDirectory());
 }
 
+// The reason is the second line of the fatal stop, so it must tell what to mend.
+TEST(ContainerAccessTest, AnUnusableContainerIsNamedWithItsReason) {
+  TemporaryFolder folder;
+  std::ofstream(folder.path() / "file") << "x";
+  struct Case {
+    const char* name;
+    fs::path container;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a plain file", folder.path() / "file", "it is not a folder"},
+      {"below a plain file", folder.path() / "file" / "c", "it cannot be created: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment override("CORVEXA_CONTAINER_DIR", c.container.string());
+    const auto access = vx::platform::accessAppGroupContainer();
+    EXPECT_FALSE(access.directory);
+    EXPECT_EQ(access.failure, "Container folder " + c.container.string() + ": " + c.reason);
+  }
+  ScopedEnvironment noOverride("CORVEXA_CONTAINER_DIR", std::nullopt);
+  ScopedEnvironment noXdg("XDG_DATA_HOME", std::nullopt);
+  ScopedEnvironment noHome("HOME", std::nullopt);
+  EXPECT_EQ(vx::platform::accessAppGroupContainer().failure,
+            "No container folder: none of CORVEXA_CONTAINER_DIR, XDG_DATA_HOME and HOME is set");
+}
+
+TEST(ContainerLocationTest, IsFoundByTheSameRulesWithoutMakingTheFolder) {
+  TemporaryFolder folder;
+  ScopedEnvironment noOverride("CORVEXA_CONTAINER_DIR", std::nullopt);
+  ScopedEnvironment noXdg("XDG_DATA_HOME", std::nullopt);
+  ScopedEnvironment home("HOME", folder.path().string());
+  const auto location = vx::platform::appGroupContainerLocation();
+  ASSERT_TRUE(location);
+  EXPECT_FALSE(fs::exists(*location));
+  EXPECT_EQ(vx::platform::appGroupContainerDirectory(), location);
+}
+
 TEST(PreferencesDirectoryTest, FollowsOverrideThenXdgThenHome) {
   ScopedEnvironment override("CORVEXA_PREFERENCES_DIR", "/etc/prefs");
   EXPECT_EQ(vx::platform::preferencesDirectory(), fs::path("/etc/prefs"));

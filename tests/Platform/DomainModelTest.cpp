@@ -105,10 +105,44 @@ TEST_F(DomainModelTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
     SCOPED_TRACE(c.what);
     std::filesystem::create_directories(storeFile_.parent_path());
     { std::ofstream(storeFile_, std::ios::binary | std::ios::trunc) << c.contents; }
-    EXPECT_ANY_THROW(DomainModel::load(storeFile_));
+    std::string failure = "no failure";
+    try {
+      DomainModel::load(storeFile_);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    EXPECT_EQ(failure.rfind(storeFile_.string() + ": ", 0), 0u)
+        << "the failure names the store file: " << failure;
     EXPECT_EQ(readFile(storeFile_), c.contents);
     EXPECT_FALSE(std::filesystem::exists(storeFile_.string() + "-wal"));
   }
+}
+
+TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLaterSteps) {
+  auto model = DomainModel::load(storeFile_);
+  const std::string uuid = model->storeUUID();
+  step(model, [](DomainModelContext& context) {
+    context.insertDomain("app#0", 1.0);
+    context.save();
+  });
+  const std::filesystem::path writeAheadLog = storeFile_.string() + "-wal";
+  ASSERT_TRUE(std::filesystem::exists(writeAheadLog));
+  model->close();
+  EXPECT_FALSE(std::filesystem::exists(writeAheadLog));
+  try {
+    step(model, [](DomainModelContext& context) { return context.fetchDomains(); });
+    ADD_FAILURE() << "a step ran on a closed store";
+  } catch (const DomainModelError& error) {
+    EXPECT_STREQ(error.what(), "The local store is closed");
+  }
+
+  auto reopened = DomainModel::load(storeFile_);
+  EXPECT_EQ(reopened->storeUUID(), uuid);
+  step(reopened, [](DomainModelContext& context) {
+    const auto domains = context.fetchDomains();
+    ASSERT_EQ(domains.size(), 1u);
+    EXPECT_EQ(domains[0].name, "app#0");
+  });
 }
 
 TEST_F(DomainModelTest, UriRepresentationNamesOnlyRecordsOfThisStore) {

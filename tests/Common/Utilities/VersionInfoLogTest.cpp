@@ -53,6 +53,16 @@ TEST(VersionInfoLogTest, ExistingFileIsLeftUntouchedUnlessRewritten) {
       << "no temporary file is left behind";
 }
 
+// Two test-mode instances on one container write the file at the same start.
+TEST(VersionInfoLogTest, ATemporaryFileOfAnotherWriterIsLeftAlone) {
+  TemporaryFolder folder;
+  const auto othersTemporary = folder.path() / ".VersionInfo.log.tmp";
+  std::ofstream(othersTemporary) << "half of another instance's text";
+  vx::writeVersionInfoAndSettings(folder.path(), std::nullopt, false);
+  EXPECT_EQ(contents(othersTemporary), "half of another instance's text");
+  EXPECT_NE(contents(folder.path() / "VersionInfo.log").find("CorvexaQuorle "), std::string::npos);
+}
+
 TEST(VersionInfoLogTest, MissingParentIsNotCreatedAndTheFailureIsLogged) {
   TemporaryFolder folder;
   vx::test::ScopedRecordingSystemLog systemLog;
