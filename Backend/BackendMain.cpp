@@ -141,7 +141,11 @@ void BackendMain::closeStoreAndEndMainQueue() {
   // Store steps run on the main queue one at a time, so between two of them
   // the store can be closed; steps queued later never run.
   boost::asio::post(platform::MainQueue::executor(), [] {
-    persistentContainer()->close();
+    try {
+      persistentContainer()->close();
+    } catch (const std::exception& error) {
+      logError("Closing the local store failed: " + errorDescription(error));
+    }
     platform::MainQueue::context().stop();
   });
 }
