@@ -60,4 +60,7 @@ struct PlatformError {
 
 std::string domainName(PlatformError::Domain domain);
 
+// The description of a URL-loading code, the same words whichever transport failed.
+std::string urlErrorDescription(int urlCode);
+
 }  // namespace vx

@@ -1,0 +1,33 @@
+#include "Common/Server/Http/ClientTlsContext.h"
+
+#include <openssl/x509v3.h>
+
+#include <boost/asio/ip/address.hpp>
+
+#include "Common/Server/Http/HttpSession.h"
+
+namespace vx {
+
+boost::asio::ssl::context ClientTlsContext::make(boost::system::error_code& error) {
+  boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
+  SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+  context.set_verify_mode(boost::asio::ssl::verify_peer, error);
+  if (!error) context.set_default_verify_paths(error);
+  if (!error) {
+    if (auto caFile = HttpSession::additionalCertificateAuthorityFile()) {
+      context.load_verify_file(*caFile, error);
+    }
+  }
+  return context;
+}
+
+bool ClientTlsContext::expectHost(SSL* ssl, const std::string& host) {
+  boost::system::error_code notAnAddress;
+  boost::asio::ip::make_address(host, notAnAddress);
+  X509_VERIFY_PARAM* parameters = SSL_get0_param(ssl);
+  if (!notAnAddress) return X509_VERIFY_PARAM_set1_ip_asc(parameters, host.c_str()) == 1;
+  X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+}  // namespace vx

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Common/Server/WebSocket/WebSocketSessionDelegate.h"
+#include "Common/Server/WebSocket/WebSocketURL.h"
+
+namespace vx {
+
+// One WebSocket connection to one address (TLS for wss, verified as the REST
+// client does; no proxy). Every report goes to the delegate on the callback
+// queue. Reads are armed one by one: the connection reads (and so answers
+// the server's pings) only while at least one read is armed, and each
+// message or failure completes exactly one armed read. Once failed, every
+// further read fails at once with the same error.
+class WebSocketSessionTask {
+ public:
+  static std::shared_ptr<WebSocketSessionTask> make(
+      WebSocketURL url, boost::asio::any_io_executor callbackQueue,
+      std::weak_ptr<WebSocketSessionDelegate> delegate);
+  virtual ~WebSocketSessionTask() = default;
+
+  // Starts connecting; returns at once.
+  virtual void resume() = 0;
+  virtual void receive() = 0;
+  // Sends one text message once the connection is open.
+  virtual void send(std::string text) = 0;
+  // Closes with the code and reason, or abandons a connection still being made.
+  virtual void cancel(std::uint16_t code, std::string reason) = 0;
+};
+
+}  // namespace vx
