@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <fstream>
+#include <functional>
+
+#include "Common/Utilities/Constants.h"
+#include "Common/Utilities/MassDeploymentPlistParser.h"
+#include "tests/Common/Utilities/LogLinesCapture.h"
+#include "tests/Common/Utilities/TestEnvironment.h"
+
+namespace vx {
+namespace {
+
+using Lines = std::vector<std::string>;
+using MakeNode = std::function<plist_t()>;
+
+enum class Format { xml, binary };
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Writes the property list in the format and frees it.
+void writePlist(const std::filesystem::path& path, plist_t root, Format format) {
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  if (format == Format::xml) {
+    plist_to_xml(root, &bytes, &length);
+    writeBytes(path, std::string(bytes, length));
+    plist_to_xml_free(bytes);
+  } else {
+    plist_to_bin(root, &bytes, &length);
+    writeBytes(path, std::string(bytes, length));
+    plist_to_bin_free(bytes);
+  }
+  plist_free(root);
+}
+
+plist_t dictionary(const std::vector<std::pair<std::string, MakeNode>>& entries) {
+  plist_t dict = plist_new_dict();
+  for (const auto& [key, make] : entries) plist_dict_set_item(dict, key.c_str(), make());
+  return dict;
+}
+
+MakeNode text(std::string value) {
+  return [value] {
+    return plist_new_string(value.c_str());
+  };
+}
+MakeNode integer(int64_t value) {
+  return [value] {
+    return plist_new_uint(static_cast<uint64_t>(value));
+  };
+}
+MakeNode boolean(bool value) {
+  return [value] {
+    return plist_new_bool(value ? 1 : 0);
+  };
+}
+MakeNode real(double value) {
+  return [value] {
+    return plist_new_real(value);
+  };
+}
+
+// "key='text'" or "key=integer", in key order.
+Lines describe(const std::map<std::string, ConfigValue>& entries) {
+  Lines lines;
+  for (const auto& [key, value] : entries) {
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+      lines.push_back(key + "='" + *textValue + "'");
+    } else {
+      lines.push_back(key + "=" + configValueDescription(value));
+    }
+  }
+  return lines;
+}
+
+std::string invalid(const std::string& value, const std::string& key) {
+  return "Skipping invalid value '" + value + "' for key '" + key + "' in config file.";
+}
+
+struct EntryCase {
+  const char* name;
+  std::string key;
+  MakeNode value;
+  Lines entries;
+  Lines log;
+};
+
+class PlistEntryTest : public ::testing::TestWithParam<std::tuple<Format, EntryCase>> {};
+
+TEST_P(PlistEntryTest, KeepsValidEntriesAndLogsTheOthers) {
+  const auto& [format, c] = GetParam();
+  test::TemporaryFolder folder;
+  const auto file = folder.path() / "list.plist";
+  writePlist(file, dictionary({{c.key, c.value}}), format);
+  testing::LogLinesCapture log;
+  const auto entries = readMassDeploymentConfigPlistFile(file);
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(describe(*entries), c.entries);
+  EXPECT_EQ(log.lines(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PlistEntryTest,
+    ::testing::Combine(
+        ::testing::Values(Format::xml, Format::binary),
+        ::testing::Values(
+            EntryCase{"LogLevelLowerCased", "loglevel", text("Debug"), {"loglevel='debug'"}, {}},
+            EntryCase{"ServerURLLowerCased", "serverurl",
+                      text("https://VX.Example.com/Path"),
+                      {"serverurl='https://vx.example.com/path'"},
+                      {}},
+            EntryCase{"ServerURLWithCapitalSchemeRejected", "serverurl",
+                      text("HTTPS://vx.example.com"),
+                      {},
+                      {invalid("HTTPS://vx.example.com", "serverurl")}},
+            EntryCase{"ProfileNameLowerCasedBeyondAscii", "profilename",
+                      text("J\xC3\x9CRGEN"), {"profilename='j\xC3\xBCrgen'"}, {}},
+            EntryCase{"EmptyProfileNameSkipped", "profilename", text(""), {},
+                      {"Skipping key 'profilename' with empty value in config file."}},
+            EntryCase{"StringOneIsNoNumber", "lockonopen", text("1"), {},
+                      {invalid("1", "lockonopen")}},
+            EntryCase{"IntegerOneAccepted", "lockonopen", integer(1), {"lockonopen=1"}, {}},
+            EntryCase{"IntegerTwoRejected", "mutenotifications", integer(2), {},
+                      {invalid("2", "mutenotifications")}},
+            EntryCase{"NegativeIntegerRejected", "runatstartup", integer(-1), {},
+                      {invalid("-1", "runatstartup")}},
+            EntryCase{"BooleanCountsAsOneOrZero", "logintype", boolean(true), {"logintype=1"},
+                      {}},
+            EntryCase{"FalseCountsAsZero", "mutenotifications", boolean(false),
+                      {"mutenotifications=0"}, {}},
+            EntryCase{"WholeRealCountsAsInteger", "runatstartup", real(1.0), {"runatstartup=1"},
+                      {}},
+            EntryCase{"FractionalRealRejected", "runatstartup", real(0.5), {},
+                      {invalid("0.5", "runatstartup")}},
+            EntryCase{"DateRejectedWithItsDescription", "lockonopen",
+                      [] { return plist_new_date(0, 0); }, {},
+                      {invalid("2001-01-01 00:00:00 +0000", "lockonopen")}},
+            EntryCase{"ArrayRejected", "language",
+                      [] {
+                        plist_t array = plist_new_array();
+                        plist_array_append_item(array, plist_new_string("en"));
+                        return array;
+                      },
+                      {},
+                      {invalid("(en)", "language")}},
+            EntryCase{"KeyInOtherLetterCaseUnsupported", "LogLevel", text("debug"), {},
+                      {"Skipping unsupported key 'LogLevel' in config file."}})),
+    [](const ::testing::TestParamInfo<std::tuple<Format, EntryCase>>& info) {
+      return std::string(std::get<0>(info.param) == Format::xml ? "Xml" : "Binary") +
+             std::get<1>(info.param).name;
+    });
+
+TEST(PlistFileTest, FilesThatHoldNoDictionaryCountAsMissing) {
+  test::TemporaryFolder folder;
+  const auto path = folder.path() / "list.plist";
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"missing",
+       [] {
+       }},
+      {"empty",
+       [&] {
+         writeBytes(path, "");
+       }},
+      {"top-level array",
+       [&] {
+         writePlist(path, plist_new_array(), Format::xml);
+       }},
+      {"binary top-level string",
+       [&] {
+         writePlist(path, plist_new_string("x"), Format::binary);
+       }},
+      {"OpenStep text",
+       [&] {
+         writeBytes(path, "{\n  loglevel = debug;\n}\n");
+       }},
+      {"not a property list",
+       [&] {
+         writeBytes(path, "<html><body>no</body></html>");
+       }},
+      {"truncated binary",
+       [&] {
+         writeBytes(path, std::string("bplist00\xd1\x01\x02", 11));
+       }},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(path);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    c.write();
+    EXPECT_FALSE(readMassDeploymentConfigPlistFile(path).has_value());
+  }
+}
+
+TEST(PlistFileTest, BadEntriesDoNotSpoilTheGoodOnes) {
+  test::TemporaryFolder folder;
+  const auto path = folder.path() / "list.plist";
+  writePlist(path,
+             dictionary({{"loglevel", text("TRACE")},
+                         {"lockonopen", integer(7)},
+                         {"language", text("De")},
+                         {"unknown", text("x")}}),
+             Format::binary);
+  const auto entries = readMassDeploymentConfigPlistFile(path);
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(describe(*entries), (Lines{"language='de'", "loglevel='trace'"}));
+}
+
+// The two lists in a preferences folder of their own.
+class MassDeploymentConfigsTest : public ::testing::Test {
+ protected:
+  void writeDefault(plist_t root, Format format = Format::xml) {
+    writePlist(*Constants::defaultConfigPlistURL(), root, format);
+  }
+  void writeOverride(plist_t root, Format format = Format::binary) {
+    writePlist(*Constants::overrideConfigPlistURL(), root, format);
+  }
+
+  test::TemporaryFolder folder_;
+  test::ScopedEnvironment preferences_{"CORVEXA_PREFERENCES_DIR", folder_.path().string()};
+  testing::LogLinesCapture log_;
+};
+
+const std::string kNoDefault = "Default config file not found or error reading it.";
+const std::string kNoOverride = "Override config file not found or error reading it.";
+
+TEST_F(MassDeploymentConfigsTest, NoFilesGiveNothingAndTwoInfoLines) {
+  EXPECT_FALSE(readMassDeploymentConfigs().has_value());
+  EXPECT_EQ(log_.lines(), (Lines{kNoDefault, kNoOverride}));
+}
+
+TEST_F(MassDeploymentConfigsTest, OverrideEntriesReplaceDefaultsOfTheSameKey) {
+  writeDefault(dictionary({{"loglevel", text("debug")}, {"lockonopen", integer(1)}}));
+  writeOverride(dictionary({{"loglevel", text("Trace")}}));
+  const auto merged = readMassDeploymentConfigs();
+  ASSERT_TRUE(merged.has_value());
+  const std::map<std::string, MassDeploymentConfigEntry> expected = {
+      {"lockonopen", {std::int64_t{1}, false}},
+      {"loglevel", {std::string("trace"), true}},
+  };
+  EXPECT_EQ(*merged, expected);
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(MassDeploymentConfigsTest, AnUnreadableListCountsAsMissing) {
+  writeDefault(plist_new_array());
+  writeOverride(dictionary({{"mutenotifications", integer(0)}}));
+  const auto merged = readMassDeploymentConfigs();
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(merged->size(), 1u);
+  EXPECT_EQ(merged->at("mutenotifications"), (MassDeploymentConfigEntry{std::int64_t{0}, true}));
+  EXPECT_EQ(log_.lines(), (Lines{kNoDefault}));
+}
+
+TEST_F(MassDeploymentConfigsTest, ListsWithoutValidEntriesGiveNothing) {
+  writeDefault(dictionary({{"profilename", text("")}}));
+  writeOverride(dictionary({}));
+  EXPECT_FALSE(readMassDeploymentConfigs().has_value());
+  EXPECT_EQ(log_.lines(), (Lines{"Skipping key 'profilename' with empty value in config file."}));
+}
+
+}  // namespace
+}  // namespace vx
