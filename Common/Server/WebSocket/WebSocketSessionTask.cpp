@@ -20,7 +20,6 @@
 #include "Common/Server/Http/ClientTlsContext.h"
 #include "Common/Server/Http/SessionConfiguration.h"
 #include "Common/Server/WebSocket/WebSocketFailure.h"
-#include "Platform/Executors.h"
 
 namespace vx {
 namespace {
@@ -43,12 +42,11 @@ class BeastSessionTask final : public WebSocketSessionTask,
  public:
   static constexpr bool secure = std::is_same_v<Layer, TlsStream>;
 
-  BeastSessionTask(WebSocketURL url, asio::any_io_executor callbackQueue,
+  BeastSessionTask(WebSocketURL url, CallbackQueue callbackQueue,
                    std::weak_ptr<WebSocketSessionDelegate> delegate)
       : url_(std::move(url)),
-        callbackQueue_(std::move(callbackQueue)),
         delegate_(std::move(delegate)),
-        strand_(asio::make_strand(platform::poolExecutor())),
+        strand_(std::move(callbackQueue)),
         resolver_(strand_) {
     if constexpr (secure) {
       tls_.emplace(ClientTlsContext::make(tlsSetUpError_));
@@ -81,11 +79,11 @@ class BeastSessionTask final : public WebSocketSessionTask,
  private:
   using Self = std::shared_ptr<BeastSessionTask>;
 
-  // Posts one report to the delegate's queue; the queue keeps their order.
+  // Queues one report behind the handler that made it; the strand keeps their order.
   template <class Report>
   void report(Report reportTo) {
-    asio::post(callbackQueue_, [delegate = delegate_, self = this->shared_from_this(),
-                                reportTo = std::move(reportTo)] {
+    asio::post(strand_, [delegate = delegate_, self = this->shared_from_this(),
+                         reportTo = std::move(reportTo)] {
       if (auto target = delegate.lock()) reportTo(*target, self);
     });
   }
@@ -256,10 +254,9 @@ class BeastSessionTask final : public WebSocketSessionTask,
   }
 
   const WebSocketURL url_;
-  const asio::any_io_executor callbackQueue_;
   const std::weak_ptr<WebSocketSessionDelegate> delegate_;
   // Everything below is touched on the strand only.
-  asio::strand<asio::any_io_executor> strand_;
+  CallbackQueue strand_;
   asio::ip::tcp::resolver resolver_;
   boost::system::error_code tlsSetUpError_;
   std::optional<asio::ssl::context> tls_;
@@ -277,7 +274,7 @@ class BeastSessionTask final : public WebSocketSessionTask,
 }  // namespace
 
 std::shared_ptr<WebSocketSessionTask> WebSocketSessionTask::make(
-    WebSocketURL url, boost::asio::any_io_executor callbackQueue,
+    WebSocketURL url, CallbackQueue callbackQueue,
     std::weak_ptr<WebSocketSessionDelegate> delegate) {
   if (url.isSecure()) {
     return std::make_shared<BeastSessionTask<TlsStream>>(std::move(url), std::move(callbackQueue),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/strand.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,15 +12,18 @@
 namespace vx {
 
 // One WebSocket connection to one address (TLS for wss, verified as the REST
-// client does; no proxy). Every report goes to the delegate on the callback
-// queue. Reads are armed one by one: the connection reads (and so answers
-// the server's pings) only while at least one read is armed, and each
-// message or failure completes exactly one armed read. Once failed, every
-// further read fails at once with the same error.
+// client does; no proxy). Its I/O and its reports run on the owner's callback
+// queue, so a report runs on the thread that read the frame, right after it.
+// Reads are armed one by one: the connection reads (and so answers the
+// server's pings) only while at least one read is armed, and each message or
+// failure completes exactly one armed read. Once failed, every further read
+// fails at once with the same error.
 class WebSocketSessionTask {
  public:
+  using CallbackQueue = boost::asio::strand<boost::asio::any_io_executor>;
+
   static std::shared_ptr<WebSocketSessionTask> make(
-      WebSocketURL url, boost::asio::any_io_executor callbackQueue,
+      WebSocketURL url, CallbackQueue callbackQueue,
       std::weak_ptr<WebSocketSessionDelegate> delegate);
   virtual ~WebSocketSessionTask() = default;
 

@@ -63,7 +63,8 @@ class WebSocketTask final : public WebSocketConnection,
   void sendAuthMessageToServer(std::string payload);
   bool isCurrent(const std::shared_ptr<WebSocketSessionTask>& task) const;
 
-  // Every connection report and read completion of this transport runs here.
+  // Every connection of this transport reads, writes and reports here, one
+  // handler at a time: the reports keep the order of the frames.
   boost::asio::strand<boost::asio::any_io_executor> delegateQueue_;
   WebSocketInfoManager infoManager_;
   mutable std::mutex mutex_;

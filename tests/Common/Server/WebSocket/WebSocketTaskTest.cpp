@@ -7,11 +7,14 @@
 #include <thread>
 
 #include "Common/Server/Http/HttpSession.h"
+#include "Common/Server/WebSocket/WebSocketEventsParser.h"
 #include "Common/Server/WebSocket/WebSocketTask.h"
 #include "tests/Common/Utilities/CoroutineTestSupport.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
+#include "tests/fixtures/RestClientFixture.h"
+#include "tests/fixtures/RunAwaitable.h"
 
 namespace vx {
 namespace {
@@ -285,6 +288,50 @@ TEST_F(WebSocketTaskTest, TokenThatCannotBeWrittenSendsNoAuthenticationAndStaysO
   EXPECT_TRUE(connection.open);
   EXPECT_TRUE(connection.authMessages.empty());
   EXPECT_EQ(log_.count("Authentication with ws-server failed"), 0u);
+}
+
+TEST_F(WebSocketTaskTest, TheFakeServerHandsOutTheEndpointAndAnswersPingsOnTheChannel) {
+  FakeVaultrixServer server;
+  FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server);
+  testing::RestClientFixture fixture(server);
+  auto client = fixture.client;
+  auto connect = [client] {
+    return client->getRTMConnect();
+  };
+  const WebSocketInfo first = testing::runAwaitable<WebSocketInfo>(connect);
+  const WebSocketInfo second = testing::runAwaitable<WebSocketInfo>(connect);
+  EXPECT_EQ(first.url, endpoint.url());
+  EXPECT_NE(first.token, second.token);
+
+  auto delegate = std::make_shared<RecordingDelegate>(true);
+  auto task = WebSocketTask::make(second);
+  task->setDelegate(delegate);
+  startAndAwaitAuthentication(*task, endpoint);
+  EXPECT_EQ(endpoint.record().connections.at(0).authTokens,
+            (std::vector<std::string>{second.token}));
+  ASSERT_TRUE(delegate->waitForCount(1));
+
+  auto ping = [client, token = second.token](std::string pingId) {
+    testing::runAwaitable<int>([&]() -> boost::asio::awaitable<int> {
+      co_await client->getRTMPingInternal(token, pingId);
+      co_return 0;
+    });
+  };
+  ping("ping-1");
+  ASSERT_TRUE(delegate->waitForCount(2));
+  const std::string pushed = delegate->events().back().substr(std::string("text ").size());
+  auto parsed = parseEventJSON(pushed);
+  ASSERT_TRUE(parsed && std::holds_alternative<PushResponseData>(*parsed));
+  EXPECT_EQ(std::get<PushResponseData>(*parsed).pingid, "ping-1");
+
+  endpoint.setAnswerRtmPings(false);
+  ping("ping-2");
+  std::this_thread::sleep_for(test::kSettle);
+  EXPECT_EQ(delegate->events().size(), 2u);
+  const Record record = endpoint.record();
+  EXPECT_EQ(record.rtmPingIds, (std::vector<std::string>{"ping-1", "ping-2"}));
+  EXPECT_EQ(record.rtmPingClientIds, (std::vector<std::string>{second.token, second.token}));
 }
 
 // Whether a connection is made, by trust and address: the test authority

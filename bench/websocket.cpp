@@ -1,0 +1,144 @@
+// Time from a frame pushed by the fake server to its message at the channel's
+// delegate through the WebSocket transport (TLS, armed reads, callback
+// queue), beside a bare Beast wss client reading the same frame from the same
+// kind of endpoint in the same run. Each reports its mean as the time and its
+// median and 99th percentile as counters (microseconds). The log runs at
+// info, the level a domain without LOG_LEVEL sets.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "Common/Server/Http/HttpSession.h"
+#include "Common/Server/WebSocket/WebSocketTask.h"
+#include "Common/Utilities/Log.h"
+#include "tests/fixtures/FakeVaultrixServer.h"
+#include "tests/fixtures/FakeWebSocketEndpoint.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vx::testing::FakeWebSocketEndpoint;
+
+const std::string kFrame =
+    R"({"data":{"event":{"event_id":"LOCK_FILE","event_timestamp":1714557600.5,)"
+    R"("path":"/team/report.docx"}}})";
+
+void reportPercentiles(benchmark::State& state, std::vector<double> microseconds) {
+  if (microseconds.empty()) return;
+  std::sort(microseconds.begin(), microseconds.end());
+  auto at = [&](double fraction) {
+    auto index = static_cast<std::size_t>(fraction * static_cast<double>(microseconds.size() - 1));
+    return microseconds[index];
+  };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+}
+
+// Hands every message to the waiting benchmark loop and arms the next read.
+class SignallingDelegate : public vx::WebSocketConnectionDelegate {
+ public:
+  void onConnected(vx::WebSocketConnection&) override { signal(); }
+  void onDisconnected(vx::WebSocketConnection&, const std::optional<vx::PlatformError>&) override {}
+  void onError(vx::WebSocketConnection&, const vx::PlatformError&) override {}
+  void onMessage(vx::WebSocketConnection& connection, const std::string&) override {
+    signal();
+    connection.receive();
+  }
+  void onMessage(vx::WebSocketConnection& connection, const std::vector<std::uint8_t>&) override {
+    connection.receive();
+  }
+
+  void waitForNext() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count_ > seen_; });
+    ++seen_;
+  }
+
+ private:
+  void signal() {
+    {
+      std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t count_ = 0;
+  std::uint64_t seen_ = 0;
+};
+
+void BM_PushToDelegateThroughWebSocketTask(benchmark::State& state) {
+  vx::HttpSession::setAdditionalCertificateAuthorityFile(vx::testing::FakeVaultrixServer::caFile());
+  vx::setMinimumLogSeverity(vx::LogLevel::info);
+  FakeWebSocketEndpoint endpoint;
+  auto delegate = std::make_shared<SignallingDelegate>();
+  auto task = vx::WebSocketTask::make({endpoint.url(), "bench-token"});
+  task->setDelegate(delegate);
+  task->start();
+  delegate->waitForNext();
+  endpoint.waitForAuthentication(0);
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    endpoint.pushText(kFrame);
+    delegate->waitForNext();
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    latencies.push_back(elapsed.count() * 1e6);
+  }
+  reportPercentiles(state, std::move(latencies));
+  task->closeSocket();
+}
+
+void BM_PushToBareBeastRead(benchmark::State& state) {
+  namespace asio = boost::asio;
+  namespace beast = boost::beast;
+  FakeWebSocketEndpoint endpoint;
+  asio::io_context io;
+  asio::ssl::context tls(asio::ssl::context::tls_client);
+  tls.load_verify_file(vx::testing::FakeVaultrixServer::caFile());
+  tls.set_verify_mode(asio::ssl::verify_peer);
+  beast::websocket::stream<beast::ssl_stream<asio::ip::tcp::socket>> stream(io, tls);
+  asio::ip::tcp::resolver resolver(io);
+  const std::string port = std::to_string(endpoint.port());
+  asio::connect(beast::get_lowest_layer(stream), resolver.resolve("127.0.0.1", port));
+  stream.next_layer().set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+  stream.next_layer().handshake(asio::ssl::stream_base::client);
+  stream.handshake("127.0.0.1:" + port, "/ws");
+  endpoint.waitForConnections(1);
+  beast::flat_buffer buffer;
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    endpoint.pushText(kFrame);
+    stream.read(buffer);
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    buffer.consume(buffer.size());
+    state.SetIterationTime(elapsed.count());
+    latencies.push_back(elapsed.count() * 1e6);
+  }
+  reportPercentiles(state, std::move(latencies));
+  beast::error_code ignored;
+  stream.close(beast::websocket::close_code::going_away, ignored);
+}
+
+BENCHMARK(BM_PushToBareBeastRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushToDelegateThroughWebSocketTask)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
