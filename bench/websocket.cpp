@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Common/Server/Http/HttpSession.h"
@@ -81,6 +82,13 @@ class SignallingDelegate : public vx::WebSocketConnectionDelegate {
   std::uint64_t seen_ = 0;
 };
 
+// A closed connection ends on the worker threads; the process must not exit under it.
+void awaitClosedConnections() {
+  while (vx::WebSocketSessionTask::liveCount() > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void BM_PushToDelegateThroughWebSocketTask(benchmark::State& state) {
   vx::HttpSession::setAdditionalCertificateAuthorityFile(vx::testing::FakeVaultrixServer::caFile());
   vx::setMinimumLogSeverity(vx::LogLevel::info);
@@ -102,6 +110,8 @@ void BM_PushToDelegateThroughWebSocketTask(benchmark::State& state) {
   }
   reportPercentiles(state, std::move(latencies));
   task->closeSocket();
+  task.reset();
+  awaitClosedConnections();
 }
 
 void BM_PushToBareBeastRead(benchmark::State& state) {

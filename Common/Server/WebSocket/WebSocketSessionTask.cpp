@@ -1,5 +1,6 @@
 #include "Common/Server/WebSocket/WebSocketSessionTask.h"
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -30,6 +31,8 @@ namespace websocket = beast::websocket;
 using Step = WebSocketFailure::Step;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
+std::atomic<std::size_t> liveConnections{0};
+
 // Making the connection may take as long as a request of the REST client's session.
 std::chrono::steady_clock::duration connectTimeout() {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -48,12 +51,20 @@ class BeastSessionTask final : public WebSocketSessionTask,
         delegate_(std::move(delegate)),
         strand_(std::move(callbackQueue)),
         resolver_(strand_) {
+    ++liveConnections;
     if constexpr (secure) {
       tls_.emplace(ClientTlsContext::make(tlsSetUpError_));
       stream_.emplace(strand_, *tls_);
     } else {
       stream_.emplace(strand_);
     }
+  }
+
+  ~BeastSessionTask() override {
+    // The stream and the context go first: counted out only once they are gone.
+    stream_.reset();
+    tls_.reset();
+    --liveConnections;
   }
 
   void resume() override {
@@ -272,6 +283,10 @@ class BeastSessionTask final : public WebSocketSessionTask,
 };
 
 }  // namespace
+
+std::size_t WebSocketSessionTask::liveCount() {
+  return liveConnections.load();
+}
 
 std::shared_ptr<WebSocketSessionTask> WebSocketSessionTask::make(
     WebSocketURL url, CallbackQueue callbackQueue,

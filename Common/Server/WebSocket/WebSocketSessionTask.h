@@ -27,6 +27,11 @@ class WebSocketSessionTask {
       std::weak_ptr<WebSocketSessionDelegate> delegate);
   virtual ~WebSocketSessionTask() = default;
 
+  // Connections not yet destroyed: a closed one ends on the worker threads a
+  // little after its close, and must be gone before the TLS library is
+  // cleaned up at process exit.
+  static std::size_t liveCount();
+
   // Starts connecting; returns at once.
   virtual void resume() = 0;
   virtual void receive() = 0;

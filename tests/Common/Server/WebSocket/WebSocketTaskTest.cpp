@@ -82,12 +82,25 @@ using Events = std::vector<std::string>;
 const std::string kLost = "error " + std::to_string(UrlErrorCode::networkConnectionLost);
 const std::string kUntrusted = "error " + std::to_string(UrlErrorCode::serverCertificateUntrusted);
 
-class WebSocketTaskTest : public ::testing::Test {
+// Trusts the test authority; at the end waits until every closed connection
+// is gone, as the process must not exit under a connection still closing.
+class WebSocketTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
     HttpSession::setAdditionalCertificateAuthorityFile(FakeVaultrixServer::caFile());
   }
+  void TearDown() override {
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
+    while (WebSocketSessionTask::liveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(WebSocketSessionTask::liveCount(), 0u);
+    HttpSession::setAdditionalCertificateAuthorityFile(std::nullopt);
+  }
+};
 
+class WebSocketTaskTest : public WebSocketTestBase {
+ protected:
   std::shared_ptr<WebSocketTask> taskFor(const FakeWebSocketEndpoint& endpoint,
                                          std::shared_ptr<RecordingDelegate> delegate,
                                          std::string token = "tok-1") {
@@ -346,7 +359,8 @@ struct TrustCase {
   bool connects;
 };
 
-class WebSocketTaskTrustTest : public ::testing::TestWithParam<TrustCase> {};
+class WebSocketTaskTrustTest : public WebSocketTestBase,
+                               public ::testing::WithParamInterface<TrustCase> {};
 
 TEST_P(WebSocketTaskTrustTest, ConnectsOnlyToAVerifiedServerOfTheNamedHost) {
   const TrustCase& c = GetParam();
@@ -368,7 +382,6 @@ TEST_P(WebSocketTaskTrustTest, ConnectsOnlyToAVerifiedServerOfTheNamedHost) {
     EXPECT_TRUE(endpoint.record().connections.empty());
     EXPECT_TRUE(endpoint.waitUntil([](const Record& r) { return r.failedHandshakes == 1; }));
   }
-  HttpSession::setAdditionalCertificateAuthorityFile(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,10 +403,10 @@ struct FailureCase {
   int urlErrorCode;
 };
 
-class WebSocketTaskFailureTest : public ::testing::TestWithParam<FailureCase> {};
+class WebSocketTaskFailureTest : public WebSocketTestBase,
+                                 public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(WebSocketTaskFailureTest, ReportsTheFailureOnTheArmedRead) {
-  HttpSession::setAdditionalCertificateAuthorityFile(FakeVaultrixServer::caFile());
   FakeWebSocketEndpoint endpoint;
   endpoint.setRefuseConnections(true);
   auto delegate = std::make_shared<RecordingDelegate>(true);
