@@ -1,17 +1,63 @@
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include "stelvo.grpc.pb.h"
 
 namespace vx {
 
-// The backend's provider of the Stelvo service. Each area of methods overrides
-// its generated callbacks in a StelvoServiceProvider_<Area>.cpp of its own; a
-// method not overridden is answered by the generated base with status 12
+// The backend's provider of the Stelvo service. It keeps no state: what the
+// handlers read and change lives in the service core's holders and waiters.
+//
+// Each area of methods overrides its generated callbacks in a
+// StelvoServiceProvider_<Area>.cpp of its own, as a thin mapping on the call
+// frame:
+// - a unary method that works through the service core returns
+//   startUnaryTask (UnaryTask.h) with a body coroutine of the request, which
+//   returns the reply or throws; startCheckedUnaryTask adds a check that
+//   refuses the request before any task starts;
+// - a method answered at once fills its reply and returns
+//   finishUnary(context, grpc::Status::OK) (UnaryReplies.h);
+// - a server stream returns startStream (StreamCall.h) with a body coroutine
+//   that sends through its StreamCall; a long-lived stream runs its passes
+//   through runGenerationLoop (GenerationLoop.h).
+// A failure ends the call with status 13 and the error's plain description
+// (CallStatus.h). Handlers run on gRPC's threads, several at once.
+//
+// A method not overridden is answered by the generated base with status 12
 // (unimplemented) and no message; retrying it on this backend cannot succeed.
 class StelvoServiceProvider : public Stelvo::CallbackService {
  public:
   StelvoServiceProvider() = default;
 
+  // Settings.
+  grpc::ServerUnaryReactor* SetSettings(grpc::CallbackServerContext* context,
+                                        const SetSettingsParams* request,
+                                        EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* DelSettings(grpc::CallbackServerContext* context,
+                                        const SetSettingsParams* request,
+                                        EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* GetSettings(grpc::CallbackServerContext* context,
+                                        const GetSettingsParams* request, Settings* reply) override;
+  grpc::ServerWriteReactor<Settings>* GetSettingsStream(grpc::CallbackServerContext* context,
+                                                        const GetSettingsParams* request) override;
+
+  // The client's settings that SetSettings may store, in their order: all of
+  // them while the domain has no settings, else those whose key the current
+  // settings do not mark overridden (each refusal logged).
+  static std::vector<Setting> filterAllowedSettings(
+      const std::vector<Setting>& settings, const std::map<Setting::SettingKey, Setting>& current);
+
+  // Answered at once, without a task.
+  grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,
+                                    const VersionParams* request, VersionResult* reply) override;
+  grpc::ServerUnaryReactor* RetryStartESClient(grpc::CallbackServerContext* context,
+                                               const EmptyParams* request,
+                                               EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* UpdateLogInformation(grpc::CallbackServerContext* context,
+                                                 const EmptyParams* request,
+                                                 EmptyResult* reply) override;
   // Declared for the other processes but served by no backend: both always end
   // with status 12 and their own message.
   grpc::ServerUnaryReactor* DriverIsAvailable(grpc::CallbackServerContext* context,
@@ -20,6 +66,10 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
   grpc::ServerUnaryReactor* GetUserAgent(grpc::CallbackServerContext* context,
                                          const EmptyParams* request,
                                          GetUserAgentResult* reply) override;
+
+  // Removes the log folders of the other processes.
+  grpc::ServerUnaryReactor* SignalLogout(grpc::CallbackServerContext* context,
+                                         const EmptyParams* request, EmptyResult* reply) override;
 };
 
 }  // namespace vx

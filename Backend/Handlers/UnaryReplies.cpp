@@ -10,8 +10,4 @@ grpc::ServerUnaryReactor* finishUnary(grpc::CallbackServerContext* context, grpc
   return reactor;
 }
 
-grpc::Status notImplemented(std::string message) {
-  return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, std::move(message));
-}
-
 }  // namespace vx

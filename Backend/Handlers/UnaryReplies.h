@@ -2,15 +2,13 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include <string>
+#include "Backend/Handlers/CallStatus.h"
 
 namespace vx {
 
 // Ends a unary call at once with `status`; the reactor belongs to the call.
+// The handlers answered without a task fill their reply and end with OK here,
+// on the dispatching thread, before they return.
 grpc::ServerUnaryReactor* finishUnary(grpc::CallbackServerContext* context, grpc::Status status);
-
-// Status 12 (unimplemented): the method or path is not served by this
-// backend; retrying the same call cannot succeed.
-grpc::Status notImplemented(std::string message);
 
 }  // namespace vx

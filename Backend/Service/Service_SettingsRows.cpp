@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <sstream>
 
 #include "Backend/Service/ProcessMode.h"
 #include "Backend/Service/Service.h"
@@ -68,16 +70,28 @@ std::string Service::printedName(SettingKey key) {
   if (!Setting::SettingKey_IsValid(key)) {
     return "UNRECOGNIZED(" + std::to_string(static_cast<int>(key)) + ")";
   }
+  // The generated names spell these words in capitals after the first word
+  // ("proxyServerURL").
+  static const std::set<std::string> capitalWords = {"url", "http", "https", "id"};
   std::string name;
-  bool wordStart = false;
-  for (const char c : Setting::SettingKey_Name(key)) {
-    if (c == '_') {
-      wordStart = true;
+  std::stringstream words(Setting::SettingKey_Name(key));
+  for (std::string word; std::getline(words, word, '_');) {
+    if (word.empty()) {
       continue;
     }
-    const auto byte = static_cast<unsigned char>(c);
-    name += static_cast<char>(wordStart && !name.empty() ? std::toupper(byte) : std::tolower(byte));
-    wordStart = false;
+    for (char& c : word) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (!name.empty()) {
+      if (capitalWords.count(word) != 0) {
+        for (char& c : word) {
+          c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+      } else {
+        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+      }
+    }
+    name += word;
   }
   return name;
 }

@@ -20,9 +20,12 @@ namespace vx::test {
 
 // The backend's three services on a gRPC server bound to a fresh unix socket,
 // registered as the process start registers them, with a client channel to it.
-class DispatchServer {
+// A test that drives the call frame itself passes a provider derived from
+// StelvoServiceProvider with a few methods of its own.
+template <class Provider>
+class BasicDispatchServer {
  public:
-  DispatchServer() : socketPath_(freshSocketPath()) {
+  BasicDispatchServer() : socketPath_(freshSocketPath()) {
     grpc::ServerBuilder builder;
     builder.AddListeningPort("unix:" + socketPath_, grpc::InsecureServerCredentials());
     builder.RegisterService(&stelvo_);
@@ -32,26 +35,42 @@ class DispatchServer {
     channel_ = grpc::CreateChannel("unix:" + socketPath_, grpc::InsecureChannelCredentials());
   }
 
-  ~DispatchServer() {
-    // The test thread runs no reactors, so shutting down here cannot deadlock.
-    if (server_) server_->Shutdown();
+  ~BasicDispatchServer() {
+    stop();
     std::filesystem::remove(socketPath_);
   }
 
-  DispatchServer(const DispatchServer&) = delete;
-  DispatchServer& operator=(const DispatchServer&) = delete;
+  BasicDispatchServer(const BasicDispatchServer&) = delete;
+  BasicDispatchServer& operator=(const BasicDispatchServer&) = delete;
 
   bool started() const { return server_ != nullptr; }
   std::shared_ptr<grpc::Channel> channel() const { return channel_; }
+  std::unique_ptr<Stelvo::Stub> stub() const { return Stelvo::NewStub(channel_); }
+  Provider& provider() { return stelvo_; }
+
+  // Cancels the calls still open (streams waiting for a wake-up included) and
+  // returns once gRPC is done with every one of them. The test thread runs no
+  // reactors, so this cannot deadlock.
+  void stop() {
+    if (server_) {
+      server_->Shutdown(std::chrono::system_clock::now());
+      server_.reset();
+    }
+  }
 
   // One unary call to any path, as a client built from another schema would
   // make it; `reply` receives the decoded answer when there is one.
   grpc::Status callPath(const std::string& path, const google::protobuf::Message& request,
                         google::protobuf::Message* reply) {
+    return callPathWithBytes(path, request.SerializeAsString(), reply);
+  }
+
+  // The same with the request's bytes as given, decodable or not.
+  grpc::Status callPathWithBytes(const std::string& path, const std::string& bytes,
+                                 google::protobuf::Message* reply) {
     grpc::GenericStub stub(channel_);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
-    const std::string bytes = request.SerializeAsString();
     grpc::Slice slice(bytes);
     grpc::ByteBuffer requestBuffer(&slice, 1);
     grpc::ByteBuffer replyBuffer;
@@ -78,11 +97,13 @@ class DispatchServer {
   }
 
   std::string socketPath_;
-  StelvoServiceProvider stelvo_;
+  Provider stelvo_;
   StelvoMacServiceProvider stelvoMac_;
   UnknownMethodService unknown_;
   std::unique_ptr<grpc::Server> server_;
   std::shared_ptr<grpc::Channel> channel_;
 };
+
+using DispatchServer = BasicDispatchServer<StelvoServiceProvider>;
 
 }  // namespace vx::test

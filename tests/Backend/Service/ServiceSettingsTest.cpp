@@ -325,6 +325,11 @@ TEST_F(ServiceSettingsTest, PrintedNamesAreLowerCamelCase) {
       {Setting::PASSWORD, "password"},
       {Setting::SERVER_LATENCY_NANOSECONDS, "serverLatencyNanoseconds"},
       {Setting::CODE_2FA, "code2fa"},
+      {Setting::HAS_WEBSOCKET, "hasWebsocket"},
+      {Setting::PROXY_SERVER_URL, "proxyServerURL"},
+      {Setting::RUNTIME_UUID, "runtimeUuid"},
+      {Setting::RMCID, "rmcid"},
+      {Setting::NETWORK_SHARE_SYNC_INTERVAL_S, "networkShareSyncIntervalS"},
       {static_cast<Setting::SettingKey>(52), "UNRECOGNIZED(52)"}};
   for (const auto& [key, name] : cases) {
     EXPECT_EQ(Service::printedName(key), name);

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "Backend/Handlers/CallStatus.h"
+#include "Backend/Handlers/UnaryReplies.h"
+#include "Common/Utilities/Log.h"
+#include "Platform/Executors.h"
+
+namespace vx {
+
+// The task-backed unary call, the frame of every unary Stelvo and StelvoMac
+// handler that does more than answer at once:
+//
+//   boost::asio::awaitable<Settings> getSettingsBody(GetSettingsParams request);
+//
+//   grpc::ServerUnaryReactor* StelvoServiceProvider::GetSettings(
+//       grpc::CallbackServerContext* context, const GetSettingsParams* request,
+//       Settings* reply) {
+//     return startUnaryTask(context, request, reply, getSettingsBody);
+//   }
+//
+// The handler returns at once. The body runs as a coroutine on the worker pool
+// with its own copy of the request; nothing cancels it, so it runs to its end
+// even when the client has gone. Its reply ends the call with OK; an error it
+// throws ends the call with status 13 and the error's plain description
+// (CallStatus.h), after the one failure line below, if any. The body writes
+// its own progress lines; it never answers the call itself.
+//
+// The body is any callable `boost::asio::awaitable<Reply>(Request)`: a plain
+// function, or a lambda whose captures are copied into the task.
+
+// The one line a failure writes before the status goes out: the prefix and the
+// error's localized description ("getDomains failure: No AppDir"). An empty
+// prefix writes nothing.
+struct FailureLine {
+  std::string prefix;
+  LogLevel level = LogLevel::error;
+};
+
+namespace detail {
+
+inline void writeFailureLine(const FailureLine& line, const std::exception_ptr& failure) {
+  if (!line.prefix.empty()) {
+    VX_LOG_AT_LEVEL(line.level, line.prefix + errorDescription(failure));
+  }
+}
+
+template <class Request, class Reply, class Body>
+boost::asio::awaitable<void> runUnaryBody(Body body, Request request,
+                                          grpc::ServerUnaryReactor* reactor, Reply* reply,
+                                          FailureLine line) {
+  std::exception_ptr failure;
+  try {
+    auto answer = body(std::move(request));
+    *reply = co_await std::move(answer);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    writeFailureLine(line, failure);
+    reactor->Finish(failureStatus(failure));
+  } else {
+    reactor->Finish(grpc::Status::OK);
+  }
+}
+
+}  // namespace detail
+
+template <class Request, class Reply, class Body>
+grpc::ServerUnaryReactor* startUnaryTask(grpc::CallbackServerContext* context,
+                                         const Request* request, Reply* reply, Body body,
+                                         FailureLine line = {}) {
+  // gRPC keeps the reply and the reactor until Finish, whichever thread calls it.
+  grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+  boost::asio::co_spawn(
+      platform::poolExecutor(),
+      detail::runUnaryBody(std::move(body), *request, reactor, reply, std::move(line)),
+      boost::asio::detached);
+  return reactor;
+}
+
+// As startUnaryTask, after a synchronous check on the dispatching thread: a
+// `void(const Request&)` that throws the request's refusal. A refusal writes
+// `checkLine` and ends the call at once with status 13; no task starts.
+template <class Request, class Reply, class Check, class Body>
+grpc::ServerUnaryReactor* startCheckedUnaryTask(grpc::CallbackServerContext* context,
+                                                const Request* request, Reply* reply, Check check,
+                                                FailureLine checkLine, Body body,
+                                                FailureLine line = {}) {
+  try {
+    check(*request);
+  } catch (...) {
+    const std::exception_ptr refusal = std::current_exception();
+    detail::writeFailureLine(checkLine, refusal);
+    return finishUnary(context, failureStatus(refusal));
+  }
+  return startUnaryTask(context, request, reply, std::move(body), std::move(line));
+}
+
+}  // namespace vx
