@@ -1,0 +1,151 @@
+#include "Backend/Handlers/UnaryTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "Backend/Handlers/HandlerError.h"
+#include "Common/Server/Errors/ServerError.h"
+#include "tests/Backend/Handlers/ScriptedProvider.h"
+#include "tests/Common/Utilities/LogLinesCapture.h"
+#include "tests/fixtures/BackendChild.h"
+
+namespace vx {
+namespace {
+
+using test::ScriptedServer;
+
+struct FailureCase {
+  const char* name;
+  std::function<void()> raise;
+  std::string statusMessage;  // what the client receives
+  std::string lineEnd;        // what follows the failure line's prefix
+};
+
+class UnaryTaskFailureTest : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  testing::LogLinesCapture log_;
+  ScriptedServer server_;
+};
+
+// The client gets the plain description; the one log line gets the
+// localized one.
+TEST_P(UnaryTaskFailureTest, EndsWithStatus13AfterOneFailureLine) {
+  const FailureCase& c = GetParam();
+  auto& provider = server_.provider();
+  provider.unaryBody = [raise = c.raise](SingleUiEvent) -> boost::asio::awaitable<EmptyResult> {
+    raise();
+    co_return EmptyResult();
+  };
+  provider.unaryFailureLine = FailureLine{"addEvent failed: "};
+  grpc::ClientContext context;
+  EmptyResult reply;
+  const grpc::Status status = server_.stub()->AddEvent(&context, SingleUiEvent(), &reply);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(status.error_message(), c.statusMessage);
+  EXPECT_EQ(log_.linesStartingWith("addEvent failed: "),
+            std::vector<std::string>{"addEvent failed: " + c.lineEnd});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, UnaryTaskFailureTest,
+    ::testing::Values(
+        FailureCase{"MessageError", [] { throw HandlerError("Domain not specified"); },
+                    "Domain not specified", "Domain not specified"},
+        FailureCase{"ServerErrorWithText",
+                    [] { throw ServerError::NonRetryableError("Locking session on server failed."); },
+                    "NonRetryableError(desc: \"Locking session on server failed.\")",
+                    ServerError::NonRetryableError("Locking session on server failed.")
+                        .errorDescription()},
+        FailureCase{"ServerErrorWithoutValues", [] { throw ServerError::SessionError(); },
+                    "SessionError", ServerError::SessionError().errorDescription()},
+        FailureCase{"ForeignThrow", [] { throw 42; }, "unknown error", "unknown error"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(UnaryTaskTest, ReplyOfTheBodyReachesTheClientWithoutAnyFailureLine) {
+  testing::LogLinesCapture log;
+  ScriptedServer server;
+  std::atomic<bool> ranOnPool{false};
+  const auto dispatcher = std::this_thread::get_id();
+  server.provider().unaryBody = [&](SingleUiEvent event) -> boost::asio::awaitable<EmptyResult> {
+    ranOnPool = std::this_thread::get_id() != dispatcher && event.filepath() == "/a";
+    co_return EmptyResult();
+  };
+  server.provider().unaryFailureLine = FailureLine{"addEvent failed: "};
+  SingleUiEvent request;
+  request.set_filepath("/a");
+  grpc::ClientContext context;
+  EmptyResult reply;
+  EXPECT_TRUE(server.stub()->AddEvent(&context, request, &reply).ok());
+  EXPECT_TRUE(ranOnPool);
+  EXPECT_EQ(log.count("addEvent failed: "), 0u);
+}
+
+TEST(UnaryTaskTest, RefusedCheckEndsAtOnceWithoutStartingTheBody) {
+  testing::LogLinesCapture log;
+  ScriptedServer server;
+  std::atomic<int> bodies{0};
+  auto& provider = server.provider();
+  provider.check = [](const SingleUiEvent& event) {
+    if (!event.has_domain()) throw HandlerError("Domain not set");
+  };
+  provider.checkFailureLine = FailureLine{"Adding failed: ", LogLevel::warning};
+  provider.unaryBody = [&](SingleUiEvent) -> boost::asio::awaitable<EmptyResult> {
+    ++bodies;
+    co_return EmptyResult();
+  };
+  {
+    grpc::ClientContext context;
+    EmptyResult reply;
+    const grpc::Status status = server.stub()->AddEvent(&context, SingleUiEvent(), &reply);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(status.error_message(), "Domain not set");
+  }
+  EXPECT_EQ(bodies, 0);
+  EXPECT_EQ(log.linesStartingWith("Adding failed: "),
+            std::vector<std::string>{"Adding failed: Domain not set"});
+
+  SingleUiEvent withDomain;
+  withDomain.mutable_domain();
+  grpc::ClientContext context;
+  EmptyResult reply;
+  EXPECT_TRUE(server.stub()->AddEvent(&context, withDomain, &reply).ok());
+  EXPECT_EQ(bodies, 1);
+}
+
+// Nothing cancels a body: a client that gives up early does not stop it, and
+// the server keeps answering.
+TEST(UnaryTaskTest, BodyRunsToItsEndAfterTheClientHasGone) {
+  ScriptedServer server;
+  std::atomic<bool> finished{false};
+  server.provider().unaryBody = [&](SingleUiEvent) -> boost::asio::awaitable<EmptyResult> {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
+                                    std::chrono::milliseconds(300));
+    co_await timer.async_wait(boost::asio::use_awaitable);
+    finished = true;
+    co_return EmptyResult();
+  };
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(20));
+  EmptyResult reply;
+  EXPECT_EQ(server.stub()->AddEvent(&context, SingleUiEvent(), &reply).error_code(),
+            grpc::StatusCode::DEADLINE_EXCEEDED);
+  EXPECT_FALSE(finished);
+  EXPECT_TRUE(test::eventually([&] { return finished.load(); }));
+
+  VersionParams version;
+  version.set_version(1);
+  VersionResult answer;
+  EXPECT_TRUE(server.callPath("/Stelvo/Version", version, &answer).ok());
+  EXPECT_EQ(answer.version(), 1);
+}
+
+}  // namespace
+}  // namespace vx
