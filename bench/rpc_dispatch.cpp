@@ -1,6 +1,8 @@
 // Round trips through the backend's gRPC dispatch (the Stelvo and StelvoMac
 // providers with the unknown-method fallback) beside a bare gRPC server made
-// from the generated Stelvo service alone, on unix sockets in the same run.
+// from the generated Stelvo service alone, on unix sockets in the same run:
+// Version answered at once on both, and a task-backed unary call through the
+// backend's call frame (its body a coroutine on the worker pool).
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "Backend/Handlers/StelvoMacServiceProvider.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Handlers/UnknownMethodService.h"
 
 namespace {
@@ -44,10 +47,18 @@ class SettingsFlood : public grpc::ServerWriteReactor<Settings> {
   Settings settings_;
 };
 
-// The same two handlers on either base: Version answers at once, and
-// GetSettingsStream floods.
+// GetSettingsStream floods on either base.
 template <class Base>
-class BenchService : public Base {
+class FloodingService : public Base {
+ public:
+  grpc::ServerWriteReactor<Settings>* GetSettingsStream(
+      grpc::CallbackServerContext* /*context*/, const GetSettingsParams* /*request*/) override {
+    return new SettingsFlood();
+  }
+};
+
+// The bare server answers Version at once, as the backend's own Version does.
+class BareService : public FloodingService<Stelvo::CallbackService> {
  public:
   grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,
                                     const VersionParams* request, VersionResult* reply) override {
@@ -56,10 +67,19 @@ class BenchService : public Base {
     reactor->Finish(grpc::Status::OK);
     return reactor;
   }
+};
 
-  grpc::ServerWriteReactor<Settings>* GetSettingsStream(
-      grpc::CallbackServerContext* /*context*/, const GetSettingsParams* /*request*/) override {
-    return new SettingsFlood();
+boost::asio::awaitable<EmptyResult> emptyBody(SingleUiEvent /*request*/) {
+  co_return EmptyResult();
+}
+
+// The backend's provider with its own Version; AddEvent runs an empty body
+// through the task-backed call frame, so that its cost is the frame's alone.
+class DispatchService : public FloodingService<vx::StelvoServiceProvider> {
+ public:
+  grpc::ServerUnaryReactor* AddEvent(grpc::CallbackServerContext* context,
+                                     const SingleUiEvent* request, EmptyResult* reply) override {
+    return vx::startUnaryTask(context, request, reply, emptyBody);
   }
 };
 
@@ -97,10 +117,10 @@ class BenchServer {
 
  private:
   std::string path_;
-  BenchService<vx::StelvoServiceProvider> provider_;
+  DispatchService provider_;
   vx::StelvoMacServiceProvider macProvider_;
   vx::UnknownMethodService unknown_;
-  BenchService<Stelvo::CallbackService> bare_;
+  BareService bare_;
   std::unique_ptr<grpc::Server> server_;
   std::unique_ptr<Stelvo::Stub> stub_;
 };
@@ -119,20 +139,17 @@ double percentile(std::vector<double>& samples, double fraction) {
   return samples[index];
 }
 
-void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {
-  Stelvo::Stub& stub = server(throughDispatch).stub();
-  VersionParams request;
-  request.set_version(1);
+// Times each call of `roundTrip` (false: the call failed) with its p50 and p99.
+template <class RoundTrip>
+void timedRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
   std::vector<double> micros;
   micros.reserve(200000);
   for (auto _ : state) {
-    grpc::ClientContext context;
-    VersionResult reply;
     const auto start = std::chrono::steady_clock::now();
-    const grpc::Status status = stub.Version(&context, request, &reply);
+    const bool answered = roundTrip();
     const auto end = std::chrono::steady_clock::now();
-    if (!status.ok() || reply.version() != 1) {
-      state.SkipWithError("Version call failed");
+    if (!answered) {
+      state.SkipWithError("call failed");
       break;
     }
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -140,6 +157,28 @@ void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {
   state.SetItemsProcessed(state.iterations());
   state.counters["p50_us"] = percentile(micros, 0.50);
   state.counters["p99_us"] = percentile(micros, 0.99);
+}
+
+void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {
+  Stelvo::Stub& stub = server(throughDispatch).stub();
+  VersionParams request;
+  request.set_version(1);
+  timedRoundTrips(state, [&] {
+    grpc::ClientContext context;
+    VersionResult reply;
+    return stub.Version(&context, request, &reply).ok() && reply.version() == 1;
+  });
+}
+
+void taskBackedRoundTrips(benchmark::State& state) {
+  Stelvo::Stub& stub = server(true).stub();
+  SingleUiEvent request;
+  request.mutable_domain()->set_id("bench");
+  timedRoundTrips(state, [&] {
+    grpc::ClientContext context;
+    EmptyResult reply;
+    return stub.AddEvent(&context, request, &reply).ok();
+  });
 }
 
 void streamMessages(benchmark::State& state, bool throughDispatch) {
@@ -176,6 +215,9 @@ int main(int argc, char** argv) {
           ->UseRealTime()
           ->MinTime(1.0);
     }
+    benchmark::RegisterBenchmark("TaskBackedUnaryThroughDispatch", taskBackedRoundTrips)
+        ->UseRealTime()
+        ->MinTime(1.0);
   }
   for (int round = 0; round < kRounds; ++round) {
     for (bool throughDispatch : {true, false}) {

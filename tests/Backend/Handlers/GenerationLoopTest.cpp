@@ -1,5 +1,3 @@
-#include "Backend/Handlers/GenerationLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Backend/Handlers/GenerationLoop.h"
 #include "Common/Utilities/ContinuationWaiters.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
 #include "tests/fixtures/BackendChild.h"

@@ -55,11 +55,11 @@ class SettingsHandlersTest : public testing::ServiceStoreFixture {
 };
 
 TEST_F(SettingsHandlersTest, SetSettingsDropsOnlyOverriddenKeysAndNeverLogsCredentials) {
-  OverrideSettingsHolder::shared().setOverrideSettings(
-      domain_.id(), {{Setting::HAS_WEBSOCKET, "1"},
-                     {Setting::PASSWORD, "managed"},
-                     {Setting::PROXY_PASSWORD, "managed"},
-                     {Setting::COOKIES, "managed"}});
+  OverrideSettingsHolder::shared().setOverrideSettings(domain_.id(),
+                                                       {{Setting::HAS_WEBSOCKET, "1"},
+                                                        {Setting::PASSWORD, "managed"},
+                                                        {Setting::PROXY_PASSWORD, "managed"},
+                                                        {Setting::COOKIES, "managed"}});
   const grpc::Status status =
       setSettings({setting(Setting::HAS_WEBSOCKET, "0"), setting(Setting::PASSWORD, "s3cret"),
                    setting(Setting::SERVERURL, "https://vx.example"),
@@ -67,10 +67,9 @@ TEST_F(SettingsHandlersTest, SetSettingsDropsOnlyOverriddenKeysAndNeverLogsCrede
   ASSERT_TRUE(status.ok()) << status.error_message();
 
   EXPECT_EQ(log_.linesStartingWith("Disallowing setting of "),
-            (std::vector<std::string>{"Disallowing setting of hasWebsocket to 0",
-                                      "Disallowing setting of password",
-                                      "Disallowing setting of proxyPassword",
-                                      "Disallowing setting of cookies"}));
+            (std::vector<std::string>{
+                "Disallowing setting of hasWebsocket to 0", "Disallowing setting of password",
+                "Disallowing setting of proxyPassword", "Disallowing setting of cookies"}));
   for (const auto& line : log_.lines()) {
     EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     EXPECT_EQ(line.find("pr0xy"), std::string::npos) << line;
@@ -138,8 +137,7 @@ TEST_P(SettingsWriterFailureTest, EndsWithStatus13AndOneLogLine) {
   const WriterFailureCase& c = GetParam();
   Domain unknown;
   unknown.set_id("bogus");
-  const std::optional<Domain> domain =
-      c.withDomain ? std::optional<Domain>(unknown) : std::nullopt;
+  const std::optional<Domain> domain = c.withDomain ? std::optional<Domain>(unknown) : std::nullopt;
   const grpc::Status status =
       call(c.method, params(domain, {setting(Setting::PROFILENAME, "ann")}));
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
@@ -157,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Setting setting failed: Domain not set"},
         WriterFailureCase{"DelWithoutDomain", "DelSettings", false, "Domain not set",
                           "Deleting settings failed: Domain not set"},
-        WriterFailureCase{"SetUnknownDomain", "SetSettings", true,
-                          "Cannot unwrap domain object id",
+        WriterFailureCase{"SetUnknownDomain", "SetSettings", true, "Cannot unwrap domain object id",
                           "Setting settings of domain <id> failed: Cannot unwrap domain object id"},
         WriterFailureCase{
             "DelUnknownDomain", "DelSettings", true, "Cannot unwrap domain object id",

@@ -109,8 +109,8 @@ TEST_P(WakeUpMethodTest, AnswersAnEmptyReplyAndBumpsItsWaiters) {
   const auto& waiters = GetParam().waiters();
   const auto before = waiters->generation();
   EmptyResult reply;
-  ASSERT_TRUE(server.callPath(std::string("/Stelvo/") + GetParam().method, EmptyParams(), &reply)
-                  .ok());
+  ASSERT_TRUE(
+      server.callPath(std::string("/Stelvo/") + GetParam().method, EmptyParams(), &reply).ok());
   EXPECT_EQ(waiters->generation(), before + 1);
 }
 
@@ -118,9 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stelvo, WakeUpMethodTest,
     testing::Values(WakeUpCase{"RetryStartESClient", vx::fullDiskAccessRetryWaiters},
                     WakeUpCase{"UpdateLogInformation", vx::updateLogInformationWaiters}),
-    [](const testing::TestParamInfo<WakeUpCase>& info) {
-      return std::string(info.param.method);
-    });
+    [](const testing::TestParamInfo<WakeUpCase>& info) { return std::string(info.param.method); });
 
 TEST(SignalLogoutTest, RemovesTheOtherProcessesLogFoldersOnly) {
   vx::test::TemporaryFolder folder;

@@ -1,5 +1,3 @@
-#include "Backend/Handlers/StreamCall.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Backend/Handlers/StreamCall.h"
 #include "Backend/Handlers/StreamSendError.h"
 #include "Common/Utilities/ContinuationWaiters.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
@@ -56,9 +55,9 @@ TEST(StreamCallTest, BacklogSentWithoutWaitingArrivesInOrderBeforeTheStatus) {
   constexpr int kMessages = 300;
   ScriptedServer server;
   SendRecord record;
-  server.provider().streamBody = [&](GetTransfersStreamParams,
-                                     std::shared_ptr<StreamCall<RpcTransfers>> call)
-      -> boost::asio::awaitable<grpc::Status> {
+  server.provider().streamBody =
+      [&](GetTransfersStreamParams,
+          std::shared_ptr<StreamCall<RpcTransfers>> call) -> boost::asio::awaitable<grpc::Status> {
     for (int n = 0; n < kMessages; ++n) {
       call->send(numbered(n), record.completion());
     }
@@ -135,9 +134,9 @@ TEST(StreamCallTest, SendAfterTheClientCancelledFailsAtOnce) {
   auto waiters = std::make_shared<ContinuationWaiters>();
   std::atomic<bool> failedInsideSend{false};
   std::promise<std::string> reason;
-  server.provider().streamBody = [&](GetTransfersStreamParams,
-                                     std::shared_ptr<StreamCall<RpcTransfers>> call)
-      -> boost::asio::awaitable<grpc::Status> {
+  server.provider().streamBody =
+      [&](GetTransfersStreamParams,
+          std::shared_ptr<StreamCall<RpcTransfers>> call) -> boost::asio::awaitable<grpc::Status> {
     call->send(numbered(0));
     std::uint64_t generation = waiters->generation();
     for (;;) {
@@ -180,9 +179,9 @@ TEST(StreamCallTest, SendAfterTheClientCancelledFailsAtOnce) {
 TEST(StreamCallTest, FirstFinishWinsAndLaterSendsFail) {
   ScriptedServer server;
   SendRecord record;
-  server.provider().streamBody = [&](GetTransfersStreamParams,
-                                     std::shared_ptr<StreamCall<RpcTransfers>> call)
-      -> boost::asio::awaitable<grpc::Status> {
+  server.provider().streamBody =
+      [&](GetTransfersStreamParams,
+          std::shared_ptr<StreamCall<RpcTransfers>> call) -> boost::asio::awaitable<grpc::Status> {
     call->send(numbered(0), record.completion());
     call->finish(internalError("first"));
     call->send(numbered(1), record.completion());
@@ -204,9 +203,9 @@ TEST(StreamCallTest, FirstFinishWinsAndLaterSendsFail) {
 
 TEST(StreamCallTest, ThrowingBodyEndsTheStreamWithItsDescription) {
   ScriptedServer server;
-  server.provider().streamBody = [](GetTransfersStreamParams,
-                                    std::shared_ptr<StreamCall<RpcTransfers>>)
-      -> boost::asio::awaitable<grpc::Status> {
+  server.provider().streamBody =
+      [](GetTransfersStreamParams,
+         std::shared_ptr<StreamCall<RpcTransfers>>) -> boost::asio::awaitable<grpc::Status> {
     throw std::runtime_error("Domain not specified");
     co_return grpc::Status::OK;
   };
@@ -226,9 +225,10 @@ TEST(StreamCallTest, ServerWithParkedStreamsStopsWithoutHanging) {
   auto server = std::make_unique<ScriptedServer>();
   auto waiters = std::make_shared<ContinuationWaiters>();
   std::atomic<bool> bodyEnded{false};
-  server->provider().streamBody = [&, waiters](GetTransfersStreamParams,
-                                               std::shared_ptr<StreamCall<RpcTransfers>> call)
-      -> boost::asio::awaitable<grpc::Status> {
+  server->provider().streamBody =
+      [&, waiters](
+          GetTransfersStreamParams,
+          std::shared_ptr<StreamCall<RpcTransfers>> call) -> boost::asio::awaitable<grpc::Status> {
     call->send(numbered(0));
     auto wake = waiters->wait(waiters->generation());
     co_await std::move(wake);

@@ -1,5 +1,3 @@
-#include "Backend/Handlers/UnaryTask.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "Backend/Handlers/HandlerError.h"
+#include "Backend/Handlers/UnaryTask.h"
 #include "Common/Server/Errors/ServerError.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
@@ -59,11 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"MessageError", [] { throw HandlerError("Domain not specified"); },
                     "Domain not specified", "Domain not specified"},
-        FailureCase{"ServerErrorWithText",
-                    [] { throw ServerError::NonRetryableError("Locking session on server failed."); },
-                    "NonRetryableError(desc: \"Locking session on server failed.\")",
-                    ServerError::NonRetryableError("Locking session on server failed.")
-                        .errorDescription()},
+        FailureCase{
+            "ServerErrorWithText",
+            [] { throw ServerError::NonRetryableError("Locking session on server failed."); },
+            "NonRetryableError(desc: \"Locking session on server failed.\")",
+            ServerError::NonRetryableError("Locking session on server failed.").errorDescription()},
         FailureCase{"ServerErrorWithoutValues", [] { throw ServerError::SessionError(); },
                     "SessionError", ServerError::SessionError().errorDescription()},
         FailureCase{"ForeignThrow", [] { throw 42; }, "unknown error", "unknown error"}),
