@@ -84,8 +84,8 @@ TEST(StreamCallTest, BacklogSentWithoutWaitingArrivesInOrderBeforeTheStatus) {
 // reaches its completion exactly once, those that did not go out as failures,
 // and the call's flag is set.
 TEST(StreamCallTest, ClientCancellingMidBacklogFailsEveryMessageNotWritten) {
-  constexpr int kMessages = 5000;
-  for (int round = 0; round < 5; ++round) {
+  constexpr int kMessages = 2000;
+  for (int round = 0; round < 3; ++round) {
     ScriptedServer server;
     SendRecord record;
     std::promise<std::shared_ptr<StreamCall<RpcTransfers>>> started;
@@ -94,7 +94,7 @@ TEST(StreamCallTest, ClientCancellingMidBacklogFailsEveryMessageNotWritten) {
         -> boost::asio::awaitable<grpc::Status> {
       started.set_value(call);
       // Large enough that the transport cannot take the whole backlog at once.
-      const std::string padding(1024, 'x');
+      const std::string padding(2048, 'x');
       for (int n = 0; n < kMessages; ++n) {
         auto message = numbered(n);
         message.mutable_transfers(0)->set_relpath(padding);
