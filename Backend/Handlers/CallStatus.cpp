@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "Common/Server/Errors/ServerError.h"
-#include "Common/Utilities/Log.h"
+#include "Common/Server/Errors/PlainRendering.h"
 
 namespace vx {
 
@@ -15,20 +14,8 @@ grpc::Status internalError(std::string message) {
   return grpc::Status(grpc::StatusCode::INTERNAL, std::move(message));
 }
 
-std::string plainDescription(const std::exception_ptr& failure) {
-  try {
-    if (failure) {
-      std::rethrow_exception(failure);
-    }
-  } catch (const ServerError& error) {
-    return error.plainRendering();
-  } catch (...) {
-  }
-  return errorDescription(failure);
-}
-
 grpc::Status failureStatus(const std::exception_ptr& failure) {
-  return internalError(plainDescription(failure));
+  return internalError(plainRendering(failure));
 }
 
 }  // namespace vx

@@ -18,11 +18,9 @@ grpc::Status notImplemented(std::string message);
 // given); the same request against the same state fails again.
 grpc::Status internalError(std::string message);
 
-// The text a failed call carries to its client: a server error's case and
-// values ("NonRetryableError(desc: \"...\")"), any other error its own text.
-std::string plainDescription(const std::exception_ptr& failure);
-
-// Status 13 with the failure's plain description.
+// Status 13 with the failure's plain rendering (PlainRendering.h): a server
+// error's case and values ("NonRetryableError(desc: \"...\")"), any other
+// error its own text.
 grpc::Status failureStatus(const std::exception_ptr& failure);
 
 }  // namespace vx

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "Backend/Handlers/HandlerError.h"
 #include "Backend/Handlers/UnaryTask.h"
 #include "Common/Server/Errors/ServerError.h"
+#include "Common/Utilities/ContinuationWaiters.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/fixtures/BackendChild.h"
@@ -123,20 +123,28 @@ TEST(UnaryTaskTest, RefusedCheckEndsAtOnceWithoutStartingTheBody) {
 // the server keeps answering.
 TEST(UnaryTaskTest, BodyRunsToItsEndAfterTheClientHasGone) {
   ScriptedServer server;
+  auto proceed = std::make_shared<ContinuationWaiters>();
+  std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
-  server.provider().unaryBody = [&](SingleUiEvent) -> boost::asio::awaitable<EmptyResult> {
-    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                    std::chrono::milliseconds(300));
-    co_await timer.async_wait(boost::asio::use_awaitable);
+  server.provider().unaryBody = [&, proceed](SingleUiEvent) -> boost::asio::awaitable<EmptyResult> {
+    const auto generation = proceed->generation();
+    started = true;
+    auto wait = proceed->wait(generation);
+    co_await std::move(wait);
     finished = true;
     co_return EmptyResult();
   };
+  auto stub = server.stub();
   grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(20));
-  EmptyResult reply;
-  EXPECT_EQ(server.stub()->AddEvent(&context, SingleUiEvent(), &reply).error_code(),
-            grpc::StatusCode::DEADLINE_EXCEEDED);
+  auto call = std::async(std::launch::async, [&] {
+    EmptyResult reply;
+    return stub->AddEvent(&context, SingleUiEvent(), &reply).error_code();
+  });
+  ASSERT_TRUE(test::eventually([&] { return started.load(); }));
+  context.TryCancel();
+  EXPECT_EQ(call.get(), grpc::StatusCode::CANCELLED);
   EXPECT_FALSE(finished);
+  proceed->notifyAll();
   EXPECT_TRUE(test::eventually([&] { return finished.load(); }));
 
   VersionParams version;
