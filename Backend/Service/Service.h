@@ -106,12 +106,6 @@ class Service {
   // Lets the call-time trackers read and store their settings.
   static void connectCallTimeTrackerSettings();
 
-  // Log folders.
-  //
-  // Removes the folders "Vaultrix", "Provider" and "Info" of the container's
-  // "Logs" folder, each when present; "No AppDir" without a container.
-  static void deleteLogFolders();
-
   // Pending two-factor challenge.
   //
   // Forgets the domain's pending challenge token, if any; never fails. The

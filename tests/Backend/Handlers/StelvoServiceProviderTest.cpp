@@ -7,6 +7,7 @@
 
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Service/ProcessMode.h"
+#include "Backend/Service/Service.h"
 #include "Backend/Service/ServiceWaiters.h"
 #include "Common/Utilities/ContinuationWaiters.h"
 #include "stelvo_server_info.pb.h"
@@ -144,11 +145,18 @@ TEST(SignalLogoutTest, WithoutAContainerEndsWith13) {
   std::ofstream(folder.path() / "file") << "not a folder";
   const vx::test::ScopedEnvironment container("CORVEXA_CONTAINER_DIR",
                                               (folder.path() / "file" / "container").string());
+  std::string refusal;
+  try {
+    vx::Service::deleteLogFolders();
+  } catch (const std::exception& error) {
+    refusal = error.what();
+  }
+  ASSERT_FALSE(refusal.empty());
   vx::test::DispatchServer server;
   EmptyResult reply;
   const grpc::Status status = server.callPath("/Stelvo/SignalLogout", EmptyParams(), &reply);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(status.error_message(), "No AppDir");
+  EXPECT_EQ(status.error_message(), refusal) << "the service core's text, unchanged";
 }
 
 // A request whose bytes do not decode gets a failed status, and the server

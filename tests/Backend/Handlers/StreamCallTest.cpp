@@ -124,7 +124,7 @@ TEST(StreamCallTest, ClientCancellingMidBacklogFailsEveryMessageNotWritten) {
   }
 }
 
-TEST(StreamCallTest, SendAfterTheClientCancelledFailsAtOnce) {
+TEST(StreamCallTest, SendAfterTheClientLeftFailsAtOnce) {
   struct Outcome {
     std::atomic<bool> done{false};
     std::string why;
@@ -169,7 +169,10 @@ TEST(StreamCallTest, SendAfterTheClientCancelledFailsAtOnce) {
     waiters->notifyAll();
     return told.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
   }));
-  EXPECT_EQ(told.get(), "The client cancelled the call");
+  // A write that was under way when the client left may fail first.
+  const std::string why = told.get();
+  EXPECT_TRUE(why == "The client cancelled the call" || why == "Writing to the client failed")
+      << why;
   EXPECT_TRUE(failedInsideSend);
   while (reader->Read(&message)) {
   }
