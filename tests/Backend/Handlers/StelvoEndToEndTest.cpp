@@ -5,6 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -175,6 +176,21 @@ TEST_F(StelvoEndToEndTest, SignalLogoutRemovesTheLogFoldersOfTheOtherProcesses) 
     EXPECT_FALSE(std::filesystem::exists(container_ / "Logs" / name)) << name;
   }
   EXPECT_TRUE(std::filesystem::exists(container_ / "Logs" / "CorvexaQuorle"));
+}
+
+// An open stream waits for a wake-up that never comes; the orderly stop
+// cancels it after its grace time, and the cancel finishes it.
+TEST_F(StelvoEndToEndTest, OpenSettingsStreamDoesNotHoldUpTheStop) {
+  GetSettingsParams request;
+  *request.mutable_domain() = domain_;
+  auto streamContext = context();
+  auto stream = stub_->GetSettingsStream(streamContext.get(), request);
+  Settings message;
+  ASSERT_TRUE(stream->Read(&message));
+  backend_->sendSignal(SIGTERM);
+  EXPECT_EQ(backend_->waitForExit(std::chrono::seconds(15)), 0);
+  EXPECT_FALSE(stream->Read(&message));
+  EXPECT_FALSE(stream->Finish().ok());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Backend/Service/Service.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
 #include "tests/Backend/Service/ServiceStoreFixture.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
 
 namespace vx {
@@ -160,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriterFailureCase{
             "DelUnknownDomain", "DelSettings", true, "Cannot unwrap domain object id",
             "Deleting settings of domain <id> failed: Cannot unwrap domain object id"}),
-    [](const ::testing::TestParamInfo<WriterFailureCase>& info) {
-      return std::string(info.param.name);
-    });
+    test::NameOfCase());
 
 TEST_F(SettingsHandlersTest, GetSettingsAnswersTheStoredSettingsAndHasNoDomainCheck) {
   ASSERT_TRUE(setSettings({setting(Setting::PROFILENAME, "ann")}).ok());

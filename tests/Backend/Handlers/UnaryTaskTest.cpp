@@ -14,6 +14,7 @@
 #include "Common/Utilities/ContinuationWaiters.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
 
 namespace vx {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ServerErrorWithoutValues", [] { throw ServerError::SessionError(); },
                     "SessionError", ServerError::SessionError().errorDescription()},
         FailureCase{"ForeignThrow", [] { throw 42; }, "unknown error", "unknown error"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    test::NameOfCase());
 
 TEST(UnaryTaskTest, ReplyOfTheBodyReachesTheClientWithoutAnyFailureLine) {
   testing::LogLinesCapture log;
