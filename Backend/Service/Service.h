@@ -185,6 +185,16 @@ class Service {
   static void startDomainTask(Domain domain,
                               std::function<boost::asio::awaitable<void>(Domain)> operation);
 
+  // Push channel.
+  //
+  // Connects the domain's WebSocket channel when its stored server status has
+  // real-time events enabled: new connection details from the server, the
+  // domain's one channel client, its connection started. A failure is logged;
+  // never fails.
+  static boost::asio::awaitable<void> startWebSocket(Domain domain);
+  // Runs startWebSocket for the domain in a task of its own, not waited for.
+  static void startWebSocketInTask(Domain domain);
+
   // ---- Domain removal, File Provider and domain record utilities ----
 
   // Whether the domain list should be read again after a wait for a mount:
