@@ -194,6 +194,10 @@ class Service {
   static boost::asio::awaitable<void> startWebSocket(Domain domain);
   // Runs startWebSocket for the domain in a task of its own, not waited for.
   static void startWebSocketInTask(Domain domain);
+  // Stores NETWORK_CONNECTION_ERROR for the domain: the push action of its
+  // network-error manager. The save's failure is passed on.
+  static boost::asio::awaitable<void> pushNetworkConnectionError(
+      Domain domain, Setting::NetworkConnectionErrorType kind);
 
   // ---- Domain removal, File Provider and domain record utilities ----
 

@@ -70,18 +70,9 @@ boost::asio::awaitable<std::int64_t> reauthenticateConnector(std::weak_ptr<Vault
   co_return co_await std::move(login);
 }
 
-boost::asio::awaitable<void> pushNetworkError(Domain domain, ErrorKind kind) {
-  Setting setting;
-  setting.set_key(Setting::NETWORK_CONNECTION_ERROR);
-  setting.set_value(std::to_string(static_cast<int>(kind)));
-  std::vector<Setting> settings{setting};
-  auto save = Service::saveSettings(std::move(domain), std::move(settings));
-  co_await std::move(save);
-}
-
 boost::asio::awaitable<void> reportNetworkError(Domain domain, ErrorKind kind) {
   NetworkConnectionErrorManager::OnPush push = [domain](ErrorKind pushed) {
-    return pushNetworkError(domain, pushed);
+    return Service::pushNetworkConnectionError(domain, pushed);
   };
   auto manager = NetworkErrorManagerRegistry::shared().manager(domain, std::move(push));
   auto recorded = manager->setError(kind);
