@@ -1,29 +1,42 @@
 // Time from a frame pushed by the fake server to its message at the channel's
 // delegate through the WebSocket transport (TLS, armed reads, callback
-// queue), beside a bare Beast wss client reading the same frame from the same
-// kind of endpoint in the same run. Each reports its mean as the time and its
+// queue), and to its hand-off to the service through a domain's channel
+// client (parsing, logging, the ordered hand-off task), beside a bare Beast
+// wss client reading the same frame from the same kind of endpoint in the
+// same run. Each reports its mean as the time and its
 // median and 99th percentile as counters (microseconds). The log runs at
 // info, the level a domain without LOG_LEVEL sets.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "Backend/Push/SyncChangeHandOff.h"
+#include "Backend/Push/WSConnectorsHolder.h"
+#include "Backend/Service/FileProviderRegistry.h"
+#include "Backend/Service/PersistentContainer.h"
+#include "Backend/Service/Service.h"
+#include "Backend/Service/SystemStatusHolder.h"
 #include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/WebSocket/WebSocketTask.h"
 #include "Common/Utilities/Log.h"
+#include "Platform/Executors.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
 
@@ -146,8 +159,106 @@ void BM_PushToBareBeastRead(benchmark::State& state) {
   stream.close(beast::websocket::close_code::going_away, ignored);
 }
 
+// Counts the hand-offs and lets the benchmark loop wait for the next one.
+class HandOffSignal {
+ public:
+  void signal() {
+    {
+      std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  void waitForNext() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count_ > seen_; });
+    ++seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t count_ = 0;
+  std::uint64_t seen_ = 0;
+};
+
+template <class T>
+T run(boost::asio::awaitable<T> task) {
+  return boost::asio::co_spawn(vx::platform::poolExecutor(), std::move(task),
+                               boost::asio::use_future)
+      .get();
+}
+
+Setting plain(Setting::SettingKey key, std::string value) {
+  Setting setting;
+  setting.set_key(key);
+  setting.set_value(std::move(value));
+  return setting;
+}
+
+// A store with one domain of the fake server whose status has real-time
+// events on; the server hands out the endpoint.
+Domain realTimeDomain(vx::testing::FakeVaultrixServer& server) {
+  char pattern[] = "/tmp/bench-websocket-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) std::abort();
+  const std::filesystem::path container = pattern;
+  ::setenv("CORVEXA_CONTAINER_DIR", container.c_str(), 1);
+  vx::platform::MainQueue::startBackgroundThread();
+  vx::loadPersistentContainer(container / vx::platform::DomainModel::storeFileName);
+  vx::setFileProviderDomainManager(vx::platform::FileProviderDomainManager::open(
+      container / vx::platform::FileProviderDomainManager::registryFileName));
+  auto insert = [](vx::platform::DomainModelContext& context) {
+    auto record = context.insertDomain("app#0", 0);
+    context.save();
+    return record;
+  };
+  const auto record = run(vx::persistentContainer()->perform(insert));
+  Domain domain;
+  domain.set_id(vx::Service::domainId(record));
+  domain.set_name(record.name);
+  std::vector<Setting> settings{plain(Setting::PROFILENAME, "alice"),
+                                plain(Setting::SERVERURL, server.baseURL())};
+  run(vx::Service::saveSettings(domain, settings));
+  vx::VXSystemStatus status;
+  status.realTimeEnabled = true;
+  vx::SystemStatusHolder::shared().setSystemStatus(domain, status);
+  return domain;
+}
+
+void BM_PushToSyncChangeHandOffThroughChannelClient(benchmark::State& state) {
+  vx::HttpSession::setAdditionalCertificateAuthorityFile(vx::testing::FakeVaultrixServer::caFile());
+  vx::setMinimumLogSeverity(vx::LogLevel::info);
+  vx::testing::FakeVaultrixServer server;
+  FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server);
+  const Domain domain = realTimeDomain(server);
+  auto handedOff = std::make_shared<HandOffSignal>();
+  vx::syncChangeHandOff() =
+      [handedOff](Domain, std::optional<vx::EventDetails>) -> boost::asio::awaitable<void> {
+    handedOff->signal();
+    co_return;
+  };
+  run(vx::Service::startWebSocket(domain));
+  endpoint.waitForAuthentication(0);
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    endpoint.pushText(kFrame);
+    handedOff->waitForNext();
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    latencies.push_back(elapsed.count() * 1e6);
+  }
+  reportPercentiles(state, std::move(latencies));
+  vx::WSConnectorsHolder::shared().client(domain)->webSocketConnection()->closeSocket();
+  awaitClosedConnections();
+}
+
 BENCHMARK(BM_PushToBareBeastRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushToDelegateThroughWebSocketTask)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushToSyncChangeHandOffThroughChannelClient)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
