@@ -17,60 +17,30 @@
 #include "Common/Server/VaultrixREST.h"
 #include "Platform/Executors.h"
 #include "Platform/SystemLog.h"
+#include "bench/OneDomainStore.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
 namespace {
 
+using vx::bench::plainSetting;
+using vx::bench::runOnPool;
+
 using vx::testing::FakeVaultrixAccount;
-
-class QuietLog : public vx::platform::SystemLog {
- public:
-  void write(vx::platform::SystemLogType, std::string_view) override {}
-};
-
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-  return boost::asio::co_spawn(vx::platform::poolExecutor(), std::move(task),
-                               boost::asio::use_future)
-      .get();
-}
-
-Setting plain(Setting::SettingKey key, std::string value) {
-  Setting setting;
-  setting.set_key(key);
-  setting.set_value(std::move(value));
-  return setting;
-}
 
 // A store with one signed-in domain of an account on the fake server.
 struct LoginSetup {
   LoginSetup() : account(server) {
-    char pattern[] = "/tmp/bench-login-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    const std::filesystem::path container = pattern;
-    ::setenv("CORVEXA_CONTAINER_DIR", container.c_str(), 1);
     vx::HttpSession::setAdditionalCertificateAuthorityFile(
         vx::testing::FakeVaultrixServer::caFile());
-    vx::platform::setSystemLog(std::make_shared<QuietLog>());
-    vx::platform::MainQueue::startBackgroundThread();
-    vx::loadPersistentContainer(container / vx::platform::DomainModel::storeFileName);
-    vx::setFileProviderDomainManager(vx::platform::FileProviderDomainManager::open(
-        container / vx::platform::FileProviderDomainManager::registryFileName));
-    auto insert = [](vx::platform::DomainModelContext& context) {
-      auto record = context.insertDomain("app#0", 0);
-      context.save();
-      return record;
-    };
-    const auto record = run(vx::persistentContainer()->perform(insert));
-    domain.set_id(vx::Service::domainId(record));
-    domain.set_name(record.name);
+    vx::platform::setSystemLog(std::make_shared<vx::bench::QuietLog>());
+    domain = vx::bench::openOneDomainStore("bench-login").domain;
     cookies = FakeVaultrixAccount::cookiesValue(1, account.session());
-    std::vector<Setting> settings{plain(Setting::PROFILENAME, "alice"),
-                                  plain(Setting::SERVERURL, server.baseURL()),
-                                  plain(Setting::PASSWORD, "pw-1"), plain(Setting::RMCID, "rmc-1"),
-                                  plain(Setting::COOKIES, cookies)};
-    run(vx::Service::saveSettings(domain, settings));
+    std::vector<Setting> settings{
+        plainSetting(Setting::PROFILENAME, "alice"),
+        plainSetting(Setting::SERVERURL, server.baseURL()), plainSetting(Setting::PASSWORD, "pw-1"),
+        plainSetting(Setting::RMCID, "rmc-1"), plainSetting(Setting::COOKIES, cookies)};
+    runOnPool(vx::Service::saveSettings(domain, settings));
   }
 
   vx::testing::FakeVaultrixServer server;
@@ -87,7 +57,8 @@ LoginSetup& setup() {
 void BM_StartLoginWithValidJar(benchmark::State& state) {
   const LoginSetup& login = setup();
   for (auto _ : state) {
-    const auto outcome = run(vx::Service::loginDomainQueued(login.domain, std::nullopt, true));
+    const auto outcome =
+        runOnPool(vx::Service::loginDomainQueued(login.domain, std::nullopt, true));
     if (outcome.status != StartResults::OK) state.SkipWithError("login failed");
   }
   state.SetItemsProcessed(state.iterations());
@@ -111,7 +82,8 @@ void BM_BareClientListingAndStatus(benchmark::State& state) {
   const LoginSetup& login = setup();
   const std::string url = login.server.baseURL();
   for (auto _ : state) {
-    if (run(listAndFetchStatus(url, login.cookies)) != 1) state.SkipWithError("requests failed");
+    if (runOnPool(listAndFetchStatus(url, login.cookies)) != 1)
+      state.SkipWithError("requests failed");
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -18,6 +18,7 @@
 #include "Backend/Extension/RpcProviderClient.h"
 #include "Backend/Service/ServerEventLoopGroup.h"
 #include "Platform/Executors.h"
+#include "bench/LatencyCounters.h"
 #include "tests/fixtures/FakeRpcProviderServer.h"
 
 namespace {
@@ -42,32 +43,10 @@ std::string socketPath() {
   return provider().socketPath().string();
 }
 
-double percentile(std::vector<double>& samples, double fraction) {
-  if (samples.empty()) return 0.0;
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index),
-                   samples.end());
-  return samples[index];
-}
-
 // Runs `once` per iteration; it answers false when the round trip failed.
 template <class Once>
 void measure(benchmark::State& state, Once once) {
-  std::vector<double> micros;
-  micros.reserve(100000);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = once();
-    const auto end = std::chrono::steady_clock::now();
-    if (!ok) {
-      state.SkipWithError("round trip failed");
-      break;
-    }
-    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["p50_us"] = percentile(micros, 0.50);
-  state.counters["p99_us"] = percentile(micros, 0.99);
+  vx::bench::timeRoundTrips(state, once, "round trip failed");
 }
 
 bool versionThenFileInfo(RpcProvider::Stub& stub) {

@@ -19,6 +19,7 @@
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Handlers/UnknownMethodService.h"
+#include "bench/LatencyCounters.h"
 
 namespace {
 
@@ -131,32 +132,10 @@ BenchServer& server(bool throughDispatch) {
   return throughDispatch ? dispatch : bare;
 }
 
-double percentile(std::vector<double>& samples, double fraction) {
-  if (samples.empty()) return 0.0;
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index),
-                   samples.end());
-  return samples[index];
-}
-
 // Times each call of `roundTrip` (false: the call failed) with its p50 and p99.
 template <class RoundTrip>
 void timedRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
-  std::vector<double> micros;
-  micros.reserve(200000);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const bool answered = roundTrip();
-    const auto end = std::chrono::steady_clock::now();
-    if (!answered) {
-      state.SkipWithError("call failed");
-      break;
-    }
-    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["p50_us"] = percentile(micros, 0.50);
-  state.counters["p99_us"] = percentile(micros, 0.99);
+  vx::bench::timeRoundTrips(state, roundTrip, "call failed");
 }
 
 void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {

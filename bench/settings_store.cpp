@@ -16,33 +16,17 @@
 #include "Backend/Service/Service.h"
 #include "Platform/Executors.h"
 #include "Platform/SystemLog.h"
+#include "bench/OneDomainStore.h"
 
 namespace {
+
+using vx::bench::plainSetting;
+using vx::bench::runOnPool;
 
 constexpr int keyCount = 20;
 // Writes made before measuring, so that the write-ahead log has reached its
 // steady size (a growing log costs every commit a metadata flush).
 constexpr int warmUpWrites = 1500;
-
-class QuietLog : public vx::platform::SystemLog {
- public:
-  void write(vx::platform::SystemLogType, std::string_view) override {}
-};
-
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-  return boost::asio::co_spawn(vx::platform::poolExecutor(), std::move(task),
-                               boost::asio::use_future)
-      .get();
-}
-
-std::filesystem::path makeContainer() {
-  char pattern[] = "/tmp/bench-settings-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    std::abort();
-  }
-  return pattern;
-}
 
 Setting::SettingKey plainKey(int n) {
   // Keys 40 to 59: none is sealed, none computed on read.
@@ -53,23 +37,21 @@ std::string valueFor(std::int64_t n) {
   return "value-" + std::to_string(n);
 }
 
+std::filesystem::path makeContainer() {
+  char pattern[] = "/tmp/bench-settings-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    std::abort();
+  }
+  return pattern;
+}
+
 // A loaded store with one domain, shared by the store-step benchmarks.
 struct StoreSetup {
-  StoreSetup() : container(makeContainer()) {
-    ::setenv("CORVEXA_CONTAINER_DIR", container.c_str(), 1);
-    vx::platform::setSystemLog(std::make_shared<QuietLog>());
-    vx::platform::MainQueue::startBackgroundThread();
-    vx::loadPersistentContainer(container / vx::platform::DomainModel::storeFileName);
-    vx::setFileProviderDomainManager(vx::platform::FileProviderDomainManager::open(
-        container / vx::platform::FileProviderDomainManager::registryFileName));
-    auto insert = [](vx::platform::DomainModelContext& context) {
-      auto record = context.insertDomain("app#0", 0);
-      context.save();
-      return record;
-    };
-    const auto record = run(vx::persistentContainer()->perform(insert));
-    domain.set_id(vx::Service::domainId(record));
-    domain.set_name(record.name);
+  StoreSetup() {
+    vx::platform::setSystemLog(std::make_shared<vx::bench::QuietLog>());
+    auto opened = vx::bench::openOneDomainStore("bench-settings");
+    container = opened.container;
+    domain = opened.domain;
     for (int n = 0; n < warmUpWrites; ++n) {
       save(n);
     }
@@ -79,7 +61,7 @@ struct StoreSetup {
     Setting setting;
     setting.set_key(plainKey(static_cast<int>(n)));
     setting.set_value(valueFor(n));
-    run(vx::Service::saveSettings(domain, {setting}));
+    runOnPool(vx::Service::saveSettings(domain, {setting}));
   }
   ~StoreSetup() { std::filesystem::remove_all(container); }
 
@@ -109,7 +91,7 @@ void BM_StoreStepSaveSealedSetting(benchmark::State& state) {
     Setting setting;
     setting.set_key(Setting::COOKIES);
     setting.set_value(valueFor(n++));
-    run(vx::Service::saveSettings(setup.domain, {setting}));
+    runOnPool(vx::Service::saveSettings(setup.domain, {setting}));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -118,7 +100,7 @@ BENCHMARK(BM_StoreStepSaveSealedSetting)->UseRealTime();
 void BM_StoreStepReadSettingValues(benchmark::State& state) {
   auto& setup = store();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(run(vx::Service::getSettingValues(setup.domain, true)));
+    benchmark::DoNotOptimize(runOnPool(vx::Service::getSettingValues(setup.domain, true)));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -131,7 +113,7 @@ void BM_StoreStepEmpty(benchmark::State& state) {
     auto nothing = [](vx::platform::DomainModelContext&) {
       return 0;
     };
-    benchmark::DoNotOptimize(run(vx::persistentContainer()->perform(nothing)));
+    benchmark::DoNotOptimize(runOnPool(vx::persistentContainer()->perform(nothing)));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -273,7 +255,7 @@ void BM_PairedReadRatio(benchmark::State& state) {
   Clock::duration rawTime{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(run(vx::Service::getSettingValues(setup.domain, true)));
+    benchmark::DoNotOptimize(runOnPool(vx::Service::getSettingValues(setup.domain, true)));
     const auto between = Clock::now();
     benchmark::DoNotOptimize(rawSetup.read());
     rawTime += Clock::now() - between;

@@ -37,10 +37,15 @@
 #include "Common/Server/WebSocket/WebSocketTask.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
+#include "bench/LatencyCounters.h"
+#include "bench/OneDomainStore.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
 
 namespace {
+
+using vx::bench::plainSetting;
+using vx::bench::runOnPool;
 
 using Clock = std::chrono::steady_clock;
 using vx::testing::FakeWebSocketEndpoint;
@@ -48,17 +53,6 @@ using vx::testing::FakeWebSocketEndpoint;
 const std::string kFrame =
     R"({"data":{"event":{"event_id":"LOCK_FILE","event_timestamp":1714557600.5,)"
     R"("path":"/team/report.docx"}}})";
-
-void reportPercentiles(benchmark::State& state, std::vector<double> microseconds) {
-  if (microseconds.empty()) return;
-  std::sort(microseconds.begin(), microseconds.end());
-  auto at = [&](double fraction) {
-    auto index = static_cast<std::size_t>(fraction * static_cast<double>(microseconds.size() - 1));
-    return microseconds[index];
-  };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p99_us"] = at(0.99);
-}
 
 // Hands every message to the waiting benchmark loop and arms the next read.
 class SignallingDelegate : public vx::WebSocketConnectionDelegate {
@@ -121,7 +115,7 @@ void BM_PushToDelegateThroughWebSocketTask(benchmark::State& state) {
     state.SetIterationTime(elapsed.count());
     latencies.push_back(elapsed.count() * 1e6);
   }
-  reportPercentiles(state, std::move(latencies));
+  vx::bench::reportPercentiles(state, latencies);
   task->closeSocket();
   task.reset();
   awaitClosedConnections();
@@ -154,7 +148,7 @@ void BM_PushToBareBeastRead(benchmark::State& state) {
     state.SetIterationTime(elapsed.count());
     latencies.push_back(elapsed.count() * 1e6);
   }
-  reportPercentiles(state, std::move(latencies));
+  vx::bench::reportPercentiles(state, latencies);
   beast::error_code ignored;
   stream.close(beast::websocket::close_code::going_away, ignored);
 }
@@ -182,43 +176,13 @@ class HandOffSignal {
   std::uint64_t seen_ = 0;
 };
 
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-  return boost::asio::co_spawn(vx::platform::poolExecutor(), std::move(task),
-                               boost::asio::use_future)
-      .get();
-}
-
-Setting plain(Setting::SettingKey key, std::string value) {
-  Setting setting;
-  setting.set_key(key);
-  setting.set_value(std::move(value));
-  return setting;
-}
-
 // A store with one domain of the fake server whose status has real-time
 // events on; the server hands out the endpoint.
 Domain realTimeDomain(vx::testing::FakeVaultrixServer& server) {
-  char pattern[] = "/tmp/bench-websocket-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) std::abort();
-  const std::filesystem::path container = pattern;
-  ::setenv("CORVEXA_CONTAINER_DIR", container.c_str(), 1);
-  vx::platform::MainQueue::startBackgroundThread();
-  vx::loadPersistentContainer(container / vx::platform::DomainModel::storeFileName);
-  vx::setFileProviderDomainManager(vx::platform::FileProviderDomainManager::open(
-      container / vx::platform::FileProviderDomainManager::registryFileName));
-  auto insert = [](vx::platform::DomainModelContext& context) {
-    auto record = context.insertDomain("app#0", 0);
-    context.save();
-    return record;
-  };
-  const auto record = run(vx::persistentContainer()->perform(insert));
-  Domain domain;
-  domain.set_id(vx::Service::domainId(record));
-  domain.set_name(record.name);
-  std::vector<Setting> settings{plain(Setting::PROFILENAME, "alice"),
-                                plain(Setting::SERVERURL, server.baseURL())};
-  run(vx::Service::saveSettings(domain, settings));
+  const Domain domain = vx::bench::openOneDomainStore("bench-websocket").domain;
+  std::vector<Setting> settings{plainSetting(Setting::PROFILENAME, "alice"),
+                                plainSetting(Setting::SERVERURL, server.baseURL())};
+  runOnPool(vx::Service::saveSettings(domain, settings));
   vx::VXSystemStatus status;
   status.realTimeEnabled = true;
   vx::SystemStatusHolder::shared().setSystemStatus(domain, status);
@@ -238,7 +202,7 @@ void BM_PushToSyncChangeHandOffThroughChannelClient(benchmark::State& state) {
     handedOff->signal();
     co_return;
   };
-  run(vx::Service::startWebSocket(domain));
+  runOnPool(vx::Service::startWebSocket(domain));
   endpoint.waitForAuthentication(0);
   std::vector<double> latencies;
   for (auto _ : state) {
@@ -249,7 +213,7 @@ void BM_PushToSyncChangeHandOffThroughChannelClient(benchmark::State& state) {
     state.SetIterationTime(elapsed.count());
     latencies.push_back(elapsed.count() * 1e6);
   }
-  reportPercentiles(state, std::move(latencies));
+  vx::bench::reportPercentiles(state, latencies);
   vx::WSConnectorsHolder::shared().client(domain)->webSocketConnection()->closeSocket();
   awaitClosedConnections();
 }
