@@ -1,9 +1,9 @@
 #include "Common/Server/Errors/RetryableStatusTable.h"
 #include "Common/Server/ReplyText.h"
 #include "Common/Server/SecretRedactor.h"
-#include "Common/Server/Utf8.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
+#include "Platform/Utf8.h"
 
 namespace vx {
 namespace {
@@ -19,7 +19,7 @@ std::optional<std::string> replyMessage(const HttpResponse& response) {
 
 void VaultrixREST::logRequestError(const HttpError& error) {
   const auto& response = error.response();
-  if (response && isValidUtf8(response->body)) {
+  if (response && platform::isValidUtf8(response->body)) {
     logDebug("Error response code " + std::to_string(response->statusCode) + " data " +
              SecretRedactor::redactText(response->body));
     return;

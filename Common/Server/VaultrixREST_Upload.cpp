@@ -7,12 +7,12 @@
 #include "Common/Server/Http/CancelHolder.h"
 #include "Common/Server/Http/MimeType.h"
 #include "Common/Server/SecretRedactor.h"
-#include "Common/Server/Utf8.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Utf8.h"
 
 namespace vx {
 namespace {
@@ -47,7 +47,7 @@ std::exception_ptr streamFailure(FileInputStream& stream, const std::string& nam
 
 ServerError badRequestFailure(const HttpResponse& response) {
   const std::string& body = response.body;
-  if (!isValidUtf8(body)) {
+  if (!platform::isValidUtf8(body)) {
     logDebug("Assuming session error");
     return ServerError::RetryableError("");
   }
@@ -149,7 +149,7 @@ void startChunk(const VaultrixREST& client, std::shared_ptr<FileInputStream> str
     if (!response) return failure(uploadFailure(std::get<HttpError>(result), name));
     platform::NotificationCenter::defaultCenter().post(pathContentsChangedNotification(),
                                                        targetPath);
-    if (isValidUtf8(response->body) && response->body != "OK") {
+    if (platform::isValidUtf8(response->body) && response->body != "OK") {
       logWarning("Failed uploading file: " + name + " Error: " + response->body);
       return failure(std::make_exception_ptr(ServerError::GenericErrorFailedUploadFile()));
     }

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Common/Server/Errors/CustomError.h"
-#include "Common/Server/Utf8.h"
+#include "Platform/Utf8.h"
 
 namespace vx {
 namespace {
@@ -99,7 +99,7 @@ std::string MemoryCookieStorage::jsonString() const {
 }
 
 void MemoryCookieStorage::load(const std::string& jsonString) {
-  if (!isValidUtf8(jsonString)) throw CustomError("Error UTF-8 encoding String");
+  if (!platform::isValidUtf8(jsonString)) throw CustomError("Error UTF-8 encoding String");
   std::lock_guard guard(lock);
   StoredCookies decoded = decode(jsonString);
   storedCookies = std::move(decoded);
