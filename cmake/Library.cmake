@@ -3,7 +3,11 @@
 # folder only), picked up on every build, or an interface library while the
 # folders have no sources yet. Headers are included from the source root, e.g.
 # #include "Common/Utilities/Log.h".
-set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 takes a coroutine frame of Asio (allocated with aligned_alloc and freed
+# by the frame's own operator delete, which frees it alike) for a mismatched
+# pair whenever its inlining splits the two; the pairing is right.
+set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+    -Wno-mismatched-new-delete)
 
 function(vx_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS;EXCLUDE" ${ARGN})

@@ -31,6 +31,19 @@
 #include "Common/Server/Model/VXSystemStatus.h"
 #include "Common/Server/Model/WebSocketInfo.h"
 #include "Common/Server/ReplyText.h"
+#include "Common/Server/Sharing/CommandResult.h"
+#include "Common/Server/Sharing/ConfigSetting.h"
+#include "Common/Server/Sharing/CustomizationRecord.h"
+#include "Common/Server/Sharing/EmailStatus.h"
+#include "Common/Server/Sharing/GroupAccessForShare.h"
+#include "Common/Server/Sharing/ProfileSettings.h"
+#include "Common/Server/Sharing/SearchGroupsPage.h"
+#include "Common/Server/Sharing/SearchProfilesPage.h"
+#include "Common/Server/Sharing/ShareActivityItem.h"
+#include "Common/Server/Sharing/SharePathWithPermissions.h"
+#include "Common/Server/Sharing/ShareResp.h"
+#include "Common/Server/Sharing/SharingCall.h"
+#include "Common/Server/Sharing/UserAccessForShare.h"
 #include "Common/Server/Upload/FileInputStream.h"
 #include "Common/Server/Upload/FileUpload.h"
 #include "Common/Server/Upload/UploadChunk.h"
@@ -114,8 +127,12 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
   static std::exception_ptr mapCommonFailure(const HttpError& error, bool sessionCase = true,
                                              bool statusWithMessage = false);
   static void logRequestError(const HttpError& error);
+  // The text of that debug line.
+  static std::string requestErrorText(const HttpError& error);
   // A transport failure of one of the connection kinds; never a cancelled request.
   static bool isNetworkConnectionError(const HttpError& error);
+  // The text of a reply's commands/command/message, when it holds exactly one.
+  static std::optional<std::string> commandMessageOf(const HttpResponse& response);
   // The reply's commands/command/message as a CustomError, else the error itself.
   static std::exception_ptr errorFromResponse(const HttpError& error);
   static std::string errorMessage(long statusCode, const HttpResponse* response, bool messageOnly);
@@ -234,6 +251,38 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
                                                      const std::string& failureText);
   // ==== End of the area calls ================================================
 
+  // ==== Sharing calls ========================================================
+  // (defined in Sharing/) The frame of every sharing call and the readers of
+  // its replies.
+  // The reply of a command call; a missing result element is the
+  // NonRetryableError "Result element not found", the rest XML read errors.
+  static CommandResult parseCommandResult(const pugi::xml_node& document);
+  // sendsharetoemail/emailstatus: status (required, true only for "1"), reason.
+  static EmailStatus parseEmailStatus(const pugi::xml_node& document);
+  // config/setting/param and value, both required.
+  static ConfigSetting parseConfigSetting(const pugi::xml_node& document);
+  // settings/profilesettings with its six children, all required.
+  static ProfileSettings parseProfileSettings(const pugi::xml_node& document);
+  // From the customdata element; never fails.
+  static CustomizationRecord parseCustomizationData(const XmlLookup& customdata);
+  // One sharing request: the reply body parsed (and logged), or the failure
+  // mapped by the call.
+  boost::asio::awaitable<XmlDocument> sharingXml(VaultrixTargets target,
+                                                 const SharingCall& call) const;
+  // Its form for the replies that are text; a body that is no UTF-8 fails.
+  boost::asio::awaitable<std::string> sharingText(VaultrixTargets target,
+                                                  const SharingCall& call) const;
+  // A command call: its reply when the result is 1, else NonRetryableError
+  // "<refusal> - result <n>".
+  boost::asio::awaitable<CommandResult> sharingCommand(VaultrixTargets target,
+                                                       const SharingCall& call,
+                                                       std::string refusal) const;
+  // The queued entry of every sharing call: the caller keeps the client alive.
+  template <class T>
+  boost::asio::awaitable<T> queuedSharing(std::function<boost::asio::awaitable<T>()> attempt);
+
+  // ==== End of the sharing calls =============================================
+
  private:
   enum class Outcome { retry, reauthenticate, giveUp };
   static Outcome classify(const std::exception_ptr& failure);
@@ -309,6 +358,17 @@ boost::asio::awaitable<T> VaultrixREST::retryLimitedSharing(
   T last = co_await attempt();
   co_await report(Setting::NoError);
   co_return last;
+}
+
+template <class T>
+boost::asio::awaitable<T> VaultrixREST::queuedSharing(
+    std::function<boost::asio::awaitable<T>()> attempt) {
+  // Held for the whole call: the sharing loop only holds the client weakly.
+  auto self = weak_from_this().lock();
+  std::function<boost::asio::awaitable<T>()> loop = [this, attempt = std::move(attempt)]() {
+    return retryLimitedSharing<T>(attempt);
+  };
+  co_return co_await queuedForeground<T>(std::move(loop));
 }
 
 template <class T>

@@ -2,29 +2,28 @@
 #include "Common/Server/ReplyText.h"
 #include "Common/Server/SecretRedactor.h"
 #include "Common/Server/VaultrixREST.h"
+#include "Common/Server/XmlLookup.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Utf8.h"
 
 namespace vx {
-namespace {
 
-std::optional<std::string> replyMessage(const HttpResponse& response) {
-  pugi::xml_document document = replytext::parseBody(response.body);
-  pugi::xml_node message = document.child("commands").child("command").child("message");
-  if (!message) return std::nullopt;
-  return std::string(message.text().get());
+std::optional<std::string> VaultrixREST::commandMessageOf(const HttpResponse& response) {
+  const pugi::xml_document document = replytext::parseBody(response.body);
+  return XmlLookup(document)["commands"]["command"]["message"].textIfSingle();
 }
 
-}  // namespace
-
-void VaultrixREST::logRequestError(const HttpError& error) {
+std::string VaultrixREST::requestErrorText(const HttpError& error) {
   const auto& response = error.response();
   if (response && platform::isValidUtf8(response->body)) {
-    logDebug("Error response code " + std::to_string(response->statusCode) + " data " +
-             SecretRedactor::redactText(response->body));
-    return;
+    return "Error response code " + std::to_string(response->statusCode) + " data " +
+           SecretRedactor::redactText(response->body);
   }
-  logDebug("Network error: " + error.dump());
+  return "Network error: " + error.dump();
+}
+
+void VaultrixREST::logRequestError(const HttpError& error) {
+  logDebug(requestErrorText(error));
 }
 
 bool VaultrixREST::isNetworkConnectionError(const HttpError& error) {
@@ -49,7 +48,7 @@ bool VaultrixREST::isNetworkConnectionError(const HttpError& error) {
 
 std::exception_ptr VaultrixREST::errorFromResponse(const HttpError& error) {
   if (error.response()) {
-    auto message = replyMessage(*error.response());
+    auto message = commandMessageOf(*error.response());
     if (message && !message->empty()) return std::make_exception_ptr(CustomError(*message));
   }
   return std::make_exception_ptr(error);
@@ -58,7 +57,7 @@ std::exception_ptr VaultrixREST::errorFromResponse(const HttpError& error) {
 std::string VaultrixREST::errorMessage(long statusCode, const HttpResponse* response,
                                        bool messageOnly) {
   std::string name = retryableStatusName(statusCode).value_or("");
-  auto message = response ? replyMessage(*response) : std::nullopt;
+  auto message = response ? commandMessageOf(*response) : std::nullopt;
   if (!message) return name;
   return messageOnly ? *message : name + ": " + *message;
 }
@@ -74,7 +73,7 @@ std::exception_ptr VaultrixREST::mapCommonFailure(const HttpError& error, bool s
   if (response && isRetryableStatusCode(response->statusCode)) {
     std::string text = retryableStatusText(response->statusCode);
     if (statusWithMessage) {
-      if (auto message = replyMessage(*response)) text += ": " + *message;
+      if (auto message = commandMessageOf(*response)) text += ": " + *message;
     }
     return std::make_exception_ptr(ServerError::RetryableError(text));
   }

@@ -69,15 +69,8 @@ VaultrixTargets VaultrixTargets::addUserToShare(const std::string& userId,
 }
 
 VaultrixTargets VaultrixTargets::setAllowPublicAccess(const SetAllowPublicAccess& params) {
-  RequestParameters parameters;
-  parameters.set("shareid", params.shareId);
-  parameters.set("allowpublicaccess", oneZero(params.allowPublicAccess));
-  parameters.setIfGiven("allowpublicupload", oneZero(params.allowPublicUpload));
-  parameters.setIfGiven("allowpublicviewonly", oneZero(params.allowPublicViewOnly));
-  parameters.setIfGiven("allowpublicuploadonly", oneZero(params.allowPublicUploadOnly));
-  parameters.setIfGiven("sharepassword", params.sharePassword);
   return withParameters(Case::setAllowPublicAccess, "/core/setallowpublicaccess",
-                        std::move(parameters));
+                        params.encodeParameters());
 }
 
 VaultrixTargets VaultrixTargets::addGroupToShare(const std::string& groupId,

@@ -29,6 +29,15 @@ HttpError HttpError::requestMapping(std::string description) {
   return error;
 }
 
+HttpError HttpError::stringMapping(HttpResponse response) {
+  HttpError error;
+  error.kind_ = Kind::stringMapping;
+  error.url_ = response.url;
+  error.description_ = "Failed to map data to a String.";
+  error.response_ = std::move(response);
+  return error;
+}
+
 bool HttpError::isCancelled() const {
   return kind_ == Kind::underlying && underlying_ &&
          underlying_->domain == PlatformError::Domain::urlLoading &&
@@ -46,6 +55,9 @@ std::string HttpError::dump() const {
       break;
     case Kind::requestMapping:
       text += "requestMapping";
+      break;
+    case Kind::stringMapping:
+      text += "stringMapping";
       break;
   }
   text += ", url: \"" + SecretRedactor::redactURL(url_) + "\"";

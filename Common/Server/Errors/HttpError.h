@@ -17,11 +17,13 @@ class HttpError : public std::exception {
     statusCode,      // the server answered with a status the target rejects
     underlying,      // the transport failed (connection, TLS, time-out, cancel)
     requestMapping,  // the request could not be built
+    stringMapping,   // the reply's body is no UTF-8 text; keeps the reply
   };
 
   static HttpError status(HttpResponse response);
   static HttpError transport(PlatformError error, std::string url);
   static HttpError requestMapping(std::string description);
+  static HttpError stringMapping(HttpResponse response);
 
   Kind kind() const { return kind_; }
   const std::optional<HttpResponse>& response() const { return response_; }

@@ -1,0 +1,178 @@
+#include "Common/Server/Sharing/SharingCall.h"
+
+#include <regex>
+
+#include "Common/Server/Errors/RetryableStatusTable.h"
+#include "Common/Server/Http/RequestParameters.h"
+#include "Common/Server/ReplyText.h"
+#include "Common/Server/SecretRedactor.h"
+#include "Common/Server/VaultrixREST.h"
+
+namespace vx {
+namespace {
+
+void replaceAll(std::string& text, const std::string& secret) {
+  if (secret.empty()) return;
+  for (std::size_t at = text.find(secret); at != std::string::npos;
+       at = text.find(secret, at + std::char_traits<char>::length(SecretRedactor::mask))) {
+    text.replace(at, secret.size(), SecretRedactor::mask);
+  }
+}
+
+// A secret as it may stand in a reply: as sent, escaped in XML, or percent-encoded.
+std::vector<std::string> spellings(const std::string& secret) {
+  std::string escaped;
+  for (char c : secret) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return {secret, escaped, RequestParameters::percentEncode(secret)};
+}
+
+const std::regex& messageElement() {
+  static const std::regex pattern("<message(\\s[^>]*)?>[\\s\\S]*?</message>");
+  return pattern;
+}
+
+bool isCustomError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CustomError&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
+SharingCall::SharingCall(const char* name, std::string replyLine, std::string failureLine,
+                         std::string readErrorLine, BadRequest badRequest, std::string fixedText,
+                         std::source_location where)
+    : name_(name),
+      replyLine_(std::move(replyLine)),
+      failureLine_(std::move(failureLine)),
+      readErrorLine_(std::move(readErrorLine)),
+      badRequest_(badRequest),
+      fixedText_(std::move(fixedText)),
+      where_(where) {}
+
+SharingCall& SharingCall::hiding(const std::optional<std::string>& secret) {
+  if (secret && !secret->empty()) {
+    for (auto& spelling : spellings(*secret)) secrets_.push_back(std::move(spelling));
+  }
+  return *this;
+}
+
+SharingCall& SharingCall::hidingReplyMessage() {
+  replyMessageIsSecret_ = true;
+  return *this;
+}
+
+std::string SharingCall::masked(std::string text) const {
+  if (replyMessageIsSecret_) {
+    text = std::regex_replace(text, messageElement(), "<message>***</message>");
+  }
+  for (const auto& secret : secrets_) replaceAll(text, secret);
+  return text;
+}
+
+std::string SharingCall::maskedBody(const std::string& body) const {
+  // A reply of a password call that is no XML may hold the password anywhere.
+  if (replyMessageIsSecret_ && !replytext::parseBody(body).document_element()) {
+    return body.empty() ? body : SecretRedactor::mask;
+  }
+  return masked(body);
+}
+
+std::string SharingCall::requestFailureText(const HttpError& error) const {
+  if (!error.response()) return masked(VaultrixREST::requestErrorText(error));
+  HttpResponse response = *error.response();
+  response.body = maskedBody(response.body);
+  const HttpError shown = error.kind() == HttpError::Kind::stringMapping
+                              ? HttpError::stringMapping(std::move(response))
+                              : HttpError::status(std::move(response));
+  return masked(VaultrixREST::requestErrorText(shown));
+}
+
+void SharingCall::write(LogLevel level, std::string message) const {
+  if (!detail::logLevelPasses(level)) return;
+  detail::writeLog(level, std::move(message), name_, where_.file_name(),
+                   static_cast<int>(where_.line()));
+}
+
+std::exception_ptr SharingCall::badRequestFailure(const HttpResponse& response) const {
+  switch (badRequest_) {
+    case BadRequest::messageElseStatus:
+      return std::make_exception_ptr(ServerError::NonRetryableError(
+          VaultrixREST::commandMessageOf(response).value_or(retryableStatusText(400))));
+    case BadRequest::statusAndFixedText:
+      return std::make_exception_ptr(ServerError::NonRetryableError("400 " + fixedText_));
+    case BadRequest::messageElseFixedText:
+      return std::make_exception_ptr(ServerError::NonRetryableError(
+          VaultrixREST::commandMessageOf(response).value_or(fixedText_)));
+    case BadRequest::statusOnly:
+      return std::make_exception_ptr(ServerError::NonRetryableError(retryableStatusText(400)));
+    case BadRequest::retried:
+      break;
+  }
+  return nullptr;
+}
+
+std::exception_ptr SharingCall::mapFailure(const HttpError& error) const {
+  write(LogLevel::debug, requestFailureText(error));
+  const auto& response = error.response();
+  const long status = response ? response->statusCode : 0;
+  if (status == 401) return std::make_exception_ptr(ServerError::SessionError());
+  if (status == 400) {
+    if (auto failure = badRequestFailure(*response)) return failure;
+  }
+  if (response && isRetryableStatusCode(status)) {
+    return std::make_exception_ptr(ServerError::RetryableError(retryableStatusText(status)));
+  }
+  if (VaultrixREST::isNetworkConnectionError(error)) {
+    return std::make_exception_ptr(ServerError::RetryableError(error.localizedDescription()));
+  }
+  std::exception_ptr converted = VaultrixREST::errorFromResponse(error);
+  // What errorFromResponse makes of a password call's reply is its message.
+  const std::string description = replyMessageIsSecret_ && isCustomError(converted)
+                                      ? std::string(SecretRedactor::mask)
+                                      : masked(errorDescription(converted));
+  write(LogLevel::error, failureLine_ + description);
+  return converted;
+}
+
+void SharingCall::logReply(const pugi::xml_node& document) const {
+  write(LogLevel::debug, replyLine_ + masked(replytext::documentText(document)));
+}
+
+void SharingCall::logReplyText(const std::string& text) const {
+  write(LogLevel::debug, replyLine_ + masked(text));
+}
+
+void SharingCall::logRecord(const std::string& prefix, const std::string& record) const {
+  write(LogLevel::info, prefix + masked(record));
+}
+
+void SharingCall::logReadError(const XmlReadError& error) const {
+  write(LogLevel::error, readErrorLine_ + error.what());
+}
+
+}  // namespace vx
