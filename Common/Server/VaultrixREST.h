@@ -252,8 +252,9 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
   // ==== End of the area calls ================================================
 
   // ==== Sharing calls ========================================================
-  // (defined in Sharing/) The frame of every sharing call and the readers of
-  // its replies.
+  // (defined in Sharing/VaultrixREST_<Call>.cpp) Each call has a queued entry
+  // (a foreground slot around the sharing loop) and its inner operation, which
+  // sends one request through `dynamicProvider()` and reads the reply.
   // The reply of a command call; a missing result element is the
   // NonRetryableError "Result element not found", the rest XML read errors.
   static CommandResult parseCommandResult(const pugi::xml_node& document);
@@ -281,6 +282,141 @@ class VaultrixREST : public std::enable_shared_from_this<VaultrixREST> {
   template <class T>
   boost::asio::awaitable<T> queuedSharing(std::function<boost::asio::awaitable<T>()> attempt);
 
+  // Share records.
+  boost::asio::awaitable<ShareResp> queuedGetShareForPath(std::string path,
+                                                          std::optional<std::string> shareId);
+  boost::asio::awaitable<ShareResp> getShareForPath(std::string path,
+                                                    std::optional<std::string> shareId);
+  boost::asio::awaitable<ShareResp> queuedGetShareForId(std::string shareId);
+  boost::asio::awaitable<ShareResp> getShareForId(std::string shareId);
+  boost::asio::awaitable<ShareResp> queuedQuickShare(std::string path);
+  boost::asio::awaitable<ShareResp> quickShare(std::string path);
+  boost::asio::awaitable<ShareResp> queuedUpdateShare(std::string shareId,
+                                                      std::optional<ShareToSetParams> shareParams);
+  boost::asio::awaitable<ShareResp> updateShare(std::string shareId,
+                                                std::optional<ShareToSetParams> shareParams);
+  boost::asio::awaitable<CommandResult> queuedDeleteShare(std::string shareId);
+  boost::asio::awaitable<CommandResult> deleteShare(std::string shareId);
+
+  // Users and groups of a share.
+  boost::asio::awaitable<UserAccessForShare> queuedGetUserAccessForShare(std::string shareId);
+  boost::asio::awaitable<UserAccessForShare> getUserAccessForShare(std::string shareId);
+  boost::asio::awaitable<GroupAccessForShare> queuedGetGroupAccessForShare(std::string shareId);
+  boost::asio::awaitable<GroupAccessForShare> getGroupAccessForShare(std::string shareId);
+  boost::asio::awaitable<CommandResult> queuedAddUsersToShare(
+      std::string shareId, std::string users, std::optional<AddUsersToShareHttpParams> params);
+  boost::asio::awaitable<CommandResult> addUsersToShare(
+      std::string shareId, std::string users, std::optional<AddUsersToShareHttpParams> params);
+  boost::asio::awaitable<CommandResult> queuedAddUserToShare(std::string userId,
+                                                             std::string shareId);
+  boost::asio::awaitable<CommandResult> addUserToShare(std::string userId, std::string shareId);
+  boost::asio::awaitable<CommandResult> queuedDeleteUserFromShare(std::string shareId,
+                                                                  std::string userId);
+  boost::asio::awaitable<CommandResult> deleteUserFromShare(std::string shareId,
+                                                            std::string userId);
+  boost::asio::awaitable<CommandResult> queuedSetUserAccessForShare(std::string shareId,
+                                                                    std::string userId,
+                                                                    UserAccessForSet permissions);
+  boost::asio::awaitable<CommandResult> setUserAccessForShare(std::string shareId,
+                                                              std::string userId,
+                                                              UserAccessForSet permissions);
+  boost::asio::awaitable<CommandResult> queuedAddGroupToShare(std::string groupId,
+                                                              std::string shareId);
+  boost::asio::awaitable<CommandResult> addGroupToShare(std::string groupId, std::string shareId);
+  boost::asio::awaitable<CommandResult> queuedDeleteGroupFromShare(std::string groupId,
+                                                                   std::string shareId);
+  boost::asio::awaitable<CommandResult> deleteGroupFromShare(std::string groupId,
+                                                             std::string shareId);
+  boost::asio::awaitable<CommandResult> queuedSetGroupAccessForShare(std::string groupId,
+                                                                     std::string shareId,
+                                                                     GroupAccessForSet permissions);
+  boost::asio::awaitable<CommandResult> setGroupAccessForShare(std::string groupId,
+                                                               std::string shareId,
+                                                               GroupAccessForSet permissions);
+
+  // Searches.
+  boost::asio::awaitable<SearchGroupsPage> queuedSearchGroups(std::optional<std::int64_t> start,
+                                                              std::optional<std::int64_t> limit,
+                                                              std::optional<std::string> filter);
+  boost::asio::awaitable<SearchGroupsPage> searchGroups(std::optional<std::int64_t> start,
+                                                        std::optional<std::int64_t> limit,
+                                                        std::optional<std::string> filter);
+  boost::asio::awaitable<SearchProfilesPage> queuedSearchProfiles(
+      std::optional<std::string> filter, std::optional<std::string> context,
+      std::optional<std::string> contextFilter, std::optional<std::string> shareId,
+      std::optional<std::string> groupId, std::optional<std::int64_t> start,
+      std::optional<std::int64_t> limit);
+  boost::asio::awaitable<SearchProfilesPage> searchProfiles(
+      std::optional<std::string> filter, std::optional<std::string> context,
+      std::optional<std::string> contextFilter, std::optional<std::string> shareId,
+      std::optional<std::string> groupId, std::optional<std::int64_t> start,
+      std::optional<std::int64_t> limit);
+
+  // Links, templates and forms.
+  boost::asio::awaitable<CommandResult> queuedUpdateShareLink(std::string shareId,
+                                                              std::string oldShareLink,
+                                                              std::string newShareLink,
+                                                              bool notifyUsers);
+  boost::asio::awaitable<CommandResult> updateShareLink(std::string shareId,
+                                                        std::string oldShareLink,
+                                                        std::string newShareLink, bool notifyUsers);
+  boost::asio::awaitable<std::string> queuedGetEmailTemplate(
+      std::string templateName, std::optional<std::string> shareName,
+      std::optional<std::string> shareUrl, std::optional<std::string> shareLocation,
+      std::optional<std::string> toEmailId, std::optional<std::string> email,
+      std::optional<bool> keepUserPlaceholders);
+  boost::asio::awaitable<std::string> getEmailTemplate(std::string templateName,
+                                                       std::optional<std::string> shareName,
+                                                       std::optional<std::string> shareUrl,
+                                                       std::optional<std::string> shareLocation,
+                                                       std::optional<std::string> toEmailId,
+                                                       std::optional<std::string> email,
+                                                       std::optional<bool> keepUserPlaceholders);
+  boost::asio::awaitable<std::string> queuedGetUploadForm(std::string shareId);
+  boost::asio::awaitable<std::string> getUploadForm(std::string shareId);
+
+  // Public access and passwords.
+  boost::asio::awaitable<CommandResult> queuedSetAllowPublicAccess(SetAllowPublicAccess params);
+  boost::asio::awaitable<CommandResult> setAllowPublicAccess(SetAllowPublicAccess params);
+  boost::asio::awaitable<CommandResult> queuedGetSharePassword(std::string shareId);
+  boost::asio::awaitable<CommandResult> getSharePassword(std::string shareId);
+  boost::asio::awaitable<CommandResult> queuedGetRandomPassword();
+  boost::asio::awaitable<CommandResult> getRandomPassword();
+
+  // E-mail.
+  boost::asio::awaitable<EmailStatus> queuedSendShareToEmail(
+      std::string from, std::string toEmailId, std::string shareName, std::string shareLocation,
+      std::string url, std::string message, std::string publicShare, std::string replyTo,
+      std::string userId, std::optional<bool> sharePassword);
+  boost::asio::awaitable<EmailStatus> sendShareToEmail(std::string from, std::string toEmailId,
+                                                       std::string shareName,
+                                                       std::string shareLocation, std::string url,
+                                                       std::string message, std::string publicShare,
+                                                       std::string replyTo, std::string userId,
+                                                       std::optional<bool> sharePassword);
+  boost::asio::awaitable<ConfigSetting> queuedGetEmailSubject(
+      std::string param, std::optional<std::string> toEmailId,
+      std::optional<bool> keepUserPlaceholders);
+  boost::asio::awaitable<ConfigSetting> getEmailSubject(std::string param,
+                                                        std::optional<std::string> toEmailId,
+                                                        std::optional<bool> keepUserPlaceholders);
+
+  // Activity and path permissions.
+  boost::asio::awaitable<std::vector<ShareActivityItem>> queuedGetShareActivityForShare(
+      std::string shareId);
+  boost::asio::awaitable<std::vector<ShareActivityItem>> getShareActivityForShare(
+      std::string shareId);
+  boost::asio::awaitable<SharePathWithPermissions> queuedGetSharePathWithPermissions(
+      std::string path);
+  boost::asio::awaitable<SharePathWithPermissions> getSharePathWithPermissions(std::string path);
+
+  // Profile settings and customisation data.
+  boost::asio::awaitable<ProfileSettings> queuedGetProfileSettings();
+  boost::asio::awaitable<ProfileSettings> getProfileSettingsWithRetry();
+  boost::asio::awaitable<ProfileSettings> getProfileSettings();
+  boost::asio::awaitable<CustomizationRecord> queuedGetCustomizationData();
+  boost::asio::awaitable<CustomizationRecord> getCustomizationDataWithRetry();
+  boost::asio::awaitable<CustomizationRecord> getCustomizationData();
   // ==== End of the sharing calls =============================================
 
  private:
