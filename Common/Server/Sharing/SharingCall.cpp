@@ -1,7 +1,5 @@
 #include "Common/Server/Sharing/SharingCall.h"
 
-#include <regex>
-
 #include "Common/Server/Errors/RetryableStatusTable.h"
 #include "Common/Server/Http/RequestParameters.h"
 #include "Common/Server/ReplyText.h"
@@ -19,36 +17,59 @@ void replaceAll(std::string& text, const std::string& secret) {
   }
 }
 
-// A secret as it may stand in a reply: as sent, escaped in XML, or percent-encoded.
-std::vector<std::string> spellings(const std::string& secret) {
+std::string xmlEscaped(const std::string& text, bool quotes) {
   std::string escaped;
-  for (char c : secret) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&apos;";
-        break;
-      default:
-        escaped += c;
+  for (char c : text) {
+    if (c == '&') {
+      escaped += "&amp;";
+    } else if (c == '<') {
+      escaped += "&lt;";
+    } else if (c == '>') {
+      escaped += "&gt;";
+    } else if (quotes && c == '"') {
+      escaped += "&quot;";
+    } else if (quotes && c == '\'') {
+      escaped += "&apos;";
+    } else {
+      escaped += c;
     }
   }
-  return {secret, escaped, RequestParameters::percentEncode(secret)};
+  return escaped;
 }
 
-const std::regex& messageElement() {
-  static const std::regex pattern("<message(\\s[^>]*)?>[\\s\\S]*?</message>");
-  return pattern;
+// A secret as it may stand in a reply or a log line: as sent, escaped in XML
+// (quotes too, as a server may write it, or not, as the reply lines print it),
+// or percent-encoded.
+std::vector<std::string> spellings(const std::string& secret) {
+  return {secret, xmlEscaped(secret, true), xmlEscaped(secret, false),
+          RequestParameters::percentEncode(secret)};
+}
+
+// Replaces the content of every message element; a scan, not a regular
+// expression, so that a long reply cannot exhaust the stack.
+std::string withMessagesMasked(const std::string& text) {
+  static const std::string open = "<message";
+  static const std::string close = "</message>";
+  std::string masked;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, from)) {
+    const std::size_t tagEnd = text.find('>', at);
+    if (tagEnd == std::string::npos) break;
+    const char next = text[at + open.size()];
+    const bool isMessage = next == '>' || next == ' ' || next == '\t' || next == '\n';
+    if (!isMessage || text[tagEnd - 1] == '/') {
+      masked.append(text, from, tagEnd + 1 - from);
+      from = tagEnd + 1;
+      continue;
+    }
+    const std::size_t end = text.find(close, tagEnd);
+    masked.append(text, from, tagEnd + 1 - from);
+    masked += SecretRedactor::mask;
+    if (end == std::string::npos) return masked;
+    from = end;
+  }
+  masked.append(text, from, std::string::npos);
+  return masked;
 }
 
 bool isCustomError(const std::exception_ptr& error) {
@@ -87,9 +108,7 @@ SharingCall& SharingCall::hidingReplyMessage() {
 }
 
 std::string SharingCall::masked(std::string text) const {
-  if (replyMessageIsSecret_) {
-    text = std::regex_replace(text, messageElement(), "<message>***</message>");
-  }
+  if (replyMessageIsSecret_) text = withMessagesMasked(text);
   for (const auto& secret : secrets_) replaceAll(text, secret);
   return text;
 }

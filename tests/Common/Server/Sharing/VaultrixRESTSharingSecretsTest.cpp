@@ -13,12 +13,12 @@ using testing::Fault;
 
 // Any spelling of the planted password (as sent, XML-escaped or
 // percent-encoded) contains this core.
-constexpr const char* kPlanted = "Planted-Secret&42";
+constexpr const char* kPlanted = "Planted-Secret&4\"2";
 constexpr const char* kCore = "Planted-Secret";
 constexpr const char* kCookie = "Cookie-Secret-77";
 
-const std::string kEchoed = testing::commandReplyWith("1", "Planted-Secret&amp;42");
-const std::string kEchoedRefused = testing::commandReplyWith("0", "Planted-Secret&amp;42");
+const std::string kEchoed = testing::commandReplyWith("1", "Planted-Secret&amp;4\"2");
+const std::string kEchoedRefused = testing::commandReplyWith("0", "Planted-Secret&amp;4&quot;2");
 
 class VaultrixRESTSharingSecretsTest : public ::testing::Test {
  protected:
@@ -63,12 +63,14 @@ class VaultrixRESTSharingSecretsTest : public ::testing::Test {
 };
 
 std::vector<FakeReply> echoingReplies() {
-  return {FakeReply::xml(kEchoed),
-          FakeReply::xml(kEchoedRefused),
-          FakeReply::xml(kEchoedRefused, 400),
-          FakeReply::xml(kEchoedRefused, 500),
+  return {FakeReply::xml(kEchoed), FakeReply::xml(kEchoedRefused),
+          FakeReply::xml(kEchoedRefused, 400), FakeReply::xml(kEchoedRefused, 500),
           FakeReply::xml(kEchoedRefused, 404),
-          FakeReply::xml(std::string("<html>oops ") + kPlanted, 500)};
+          FakeReply::xml(std::string("<html>oops ") + kPlanted, 500),
+          // A long reply is masked as well, and in one pass.
+          FakeReply::xml(
+              testing::commandReplyWith("0", std::string(300000, 'x') + "Planted-Secret&amp;4\"2"),
+              500)};
 }
 
 boost::asio::awaitable<std::string> setAccess(VaultrixREST& rest) {
@@ -101,8 +103,8 @@ TEST_F(VaultrixRESTSharingSecretsTest, APasswordThatWasSentNeverReachesTheLog) {
       runAll("/core/setallowpublicaccess", echoingReplies(), [this] { return run(setAccess); });
   EXPECT_EQ(outcomes.front(), std::string("ok ") + kPlanted);
   const std::string echoedUpdate =
-      "<shares><meta><message>Planted-Secret&amp;42</message></meta>"
-      "<sharepassword>Planted-Secret&amp;42</sharepassword></shares>";
+      "<shares><meta><message>Planted-Secret&amp;4\"2</message></meta>"
+      "<sharepassword>Planted-Secret&amp;4\"2</sharepassword></shares>";
   std::vector<FakeReply> updates = echoingReplies();
   updates.push_back(FakeReply::xml(echoedUpdate));
   const auto updated = runAll("/core/updateshare", updates, [this] { return run(updateShare); });
