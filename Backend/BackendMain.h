@@ -46,6 +46,15 @@ class BackendMain {
 
   // Brings the stored domains back to work once the server listens.
   static boost::asio::awaitable<void> startupChain();
+  // The steps of the chain, in its order (BackendMain_StartupChain.cpp).
+  static boost::asio::awaitable<void> reconnectDomains();
+  static boost::asio::awaitable<void> setMassDeploymentSettingsFromPlist();
+  static boost::asio::awaitable<void> getAndChangeLogVerbosityLevel();
+  static boost::asio::awaitable<void> startRMC();
+  static boost::asio::awaitable<void> getSystemStatusAtStartup();
+  static boost::asio::awaitable<void> setSettingsFromSystemStatus();
+  static boost::asio::awaitable<void> downloadApplicationImagesAndSetSettingsIfNotPresent();
+  static boost::asio::awaitable<void> setAutoupdateResult();
 
  private:
   void runStartupWorkItem();

@@ -94,12 +94,6 @@ std::unique_ptr<grpc::Server> buildAndStartPrivately(grpc::ServerBuilder& builde
 
 }  // namespace
 
-boost::asio::awaitable<void> BackendMain::startupChain() {
-  // Resuming the stored domains (reconnect, remote management, server status,
-  // WebSocket channels) joins here; until then no domain is resumed at start.
-  co_return;
-}
-
 void BackendMain::startupGRPC() {
   EventLoopShutdown eventLoop;
   auto container = Constants::appGroupContainerURL();

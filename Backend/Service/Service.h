@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Backend/Service/LoginOutcome.h"
@@ -198,6 +199,33 @@ class Service {
   // network-error manager. The save's failure is passed on.
   static boost::asio::awaitable<void> pushNetworkConnectionError(
       Domain domain, Setting::NetworkConnectionErrorType kind);
+
+  // ---- Managed settings and the background tasks of a domain ----
+
+  // Stores the settings of a remote-management configuration XML that may
+  // replace the domain's current ones; fails when the settings cannot be read
+  // or stored. A document that cannot be read yields no settings.
+  static boost::asio::awaitable<void> applyConfigFromXML(Domain domain, std::string xml);
+  // The mass-deployment lists mapped to setting keys: (text, from the override list).
+  static std::map<SettingKey, std::pair<std::string, bool>> getMassDeploymentSettings();
+  // Keeps the override list's values for the settings reads of the domain.
+  static boost::asio::awaitable<void> loadOverrideSettings(Domain domain);
+  // Only inside a store step, which the caller saves: writes the lists'
+  // values as defaults, never over a value the user, the server or remote
+  // management set.
+  static void applyMassDeploymentSettings(const platform::DbDomain& domain,
+                                          platform::DomainModelContext& context);
+  // Sets the process-wide log level from the domain's LOG_LEVEL; never fails.
+  static boost::asio::awaitable<void> getAndChangeLogVerbosityLevelInternal(Domain domain);
+  // The connector of background work: decrypted settings, waiting for
+  // connectivity, 3 retries, registered for remote management.
+  static boost::asio::awaitable<std::shared_ptr<VaultrixREST>> getBackgroundConnector(
+      Domain domain);
+  // Starts one more remote-management poller of the domain; never fails.
+  static boost::asio::awaitable<void> startRMC(Domain domain);
+  static void startRMCInTask(Domain domain);
+  static void setSettingsFromSystemStatusInTask(Domain domain);
+  static void downloadApplicationImagesInTask(Domain domain);
 
   // ---- Domain removal, File Provider and domain record utilities ----
 

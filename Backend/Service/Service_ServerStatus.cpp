@@ -46,14 +46,6 @@ std::vector<Setting> statusSettings(const std::optional<VXSystemStatus>& status,
   return settings;
 }
 
-// The connector of the background operations of this area.
-boost::asio::awaitable<std::shared_ptr<VaultrixREST>> backgroundConnector(Domain domain) {
-  auto read = Service::getSettingValues(domain, true);
-  auto settings = co_await std::move(read);
-  auto build = Service::getConnector(domain, std::move(settings), true, 3, true);
-  co_return co_await std::move(build);
-}
-
 boost::asio::awaitable<std::vector<std::string>> syncableNetworkShares(
     std::shared_ptr<VaultrixREST> connector) {
   const std::string external = "/EXTERNAL";
@@ -104,7 +96,7 @@ boost::asio::awaitable<void> Service::setSettingsFromSystemStatusInternal(Domain
   std::shared_ptr<VaultrixREST> connector;
   std::exception_ptr failure;
   try {
-    connector = co_await backgroundConnector(domain);
+    connector = co_await Service::getBackgroundConnector(domain);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -145,7 +137,7 @@ boost::asio::awaitable<void> Service::downloadApplicationImagesAndSetSettings(Do
   std::vector<Setting> settings;
   std::exception_ptr failure;
   try {
-    const auto connector = co_await backgroundConnector(domain);
+    const auto connector = co_await Service::getBackgroundConnector(domain);
     const auto profile = co_await connector->downloadProfileImage();
     const std::string main = "main";
     auto lightDownload = connector->downloadBrandImage(main);
