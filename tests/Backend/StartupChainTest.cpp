@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/DomainModel.h"
+#include "Platform/Executors.h"
+#include "Platform/FileProviderDomainManager.h"
+#include "stelvo_domains.pb.h"
+#include "tests/fixtures/BackendChild.h"
+#include "tests/fixtures/FakeVaultrixAccount.h"
+
+namespace vx {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeVaultrixAccount;
+using testing::FakeVaultrixServer;
+
+const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
+constexpr const char* kDomainName = "app#0-1";
+
+// The backend in test mode on a container holding one mounted domain whose
+// settings point at the fake server, with short background waits.
+class StartupChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(container_ / "Preferences");
+    server_.reply("/core/getrmccommands", FakeReply::xml("<xml></xml>"));
+  }
+
+  void seedMountedDomain(bool isNew = false, bool withProfile = true) {
+    platform::MainQueue::startBackgroundThread();
+    auto model = platform::DomainModel::load(container_ / platform::DomainModel::storeFileName);
+    const std::vector<std::pair<Setting::SettingKey, std::string>> settings{
+        {Setting::PROFILENAME, "alice"},
+        {Setting::SERVERURL, server_.baseURL()},
+        {Setting::LOGINTYPE, "0"},
+        {Setting::PASSWORD, "pw-1"},
+        {Setting::RMCID, "rmc-1"},
+        {Setting::COOKIES, FakeVaultrixAccount::cookiesValue(1, "s0")}};
+    const auto seeded = withProfile ? settings : std::vector(settings.begin() + 1, settings.end());
+    auto insert = model->perform([&](platform::DomainModelContext& context) {
+      auto record = context.insertDomain(kDomainName, 1.5);
+      context.setDomainNew(record.rowId, isNew);
+      for (const auto& [key, value] : seeded) {
+        platform::DbSetting row;
+        row.domainRowId = record.rowId;
+        row.key = key;
+        row.value = value;
+        context.upsertSetting(row);
+      }
+      context.save();
+    });
+    boost::asio::co_spawn(platform::poolExecutor(), std::move(insert), boost::asio::use_future)
+        .get();
+    platform::FileProviderDomainManager::open(container_ /
+                                              platform::FileProviderDomainManager::registryFileName)
+        ->addDomain({kDomainName, "", true, ""});
+  }
+
+  void startBackend() {
+    auto environment = test::backendEnvironment(container_);
+    environment.push_back("CORVEXA_EXTRA_CA_FILE=" + FakeVaultrixServer::caFile());
+    environment.push_back("CORVEXA_BACKGROUND_WAITS=180,60,0.05,0.05");
+    backend_ = std::make_unique<test::BackendChild>(
+        backendExecutable, std::vector<std::string>{"--test-mode", "true"}, environment);
+    ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
+  }
+
+  // The messages of the backend's log lines that start with one of the texts, in order.
+  std::vector<std::string> logged(const std::vector<std::string>& starts) const {
+    std::vector<std::string> found;
+    const auto folder = container_ / "Logs" / "CorvexaQuorle";
+    if (!std::filesystem::exists(folder)) return found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);) {
+        const auto at = line.find(" - ");
+        if (at == std::string::npos) continue;
+        const std::string message = line.substr(at + 3);
+        for (const auto& start : starts) {
+          if (message.starts_with(start)) found.push_back(message);
+        }
+      }
+    }
+    return found;
+  }
+  bool loggedEventually(const std::string& start) {
+    return test::eventually([&] { return !logged({start}).empty(); });
+  }
+
+  test::TemporaryFolder folder_;
+  const std::filesystem::path container_ = folder_.path() / "container";
+  FakeVaultrixServer server_;
+  FakeVaultrixAccount account_{server_};
+  std::unique_ptr<test::BackendChild> backend_;
+};
+
+TEST_F(StartupChainTest, StepsRunInOrderAndThePollerPollsFromItsStepOn) {
+  seedMountedDomain();
+  startBackend();
+  ASSERT_TRUE(loggedEventually("Attempting to get all application images for domain "))
+      << backend_->standardError();
+  const std::string name = kDomainName;
+  EXPECT_EQ(logged({"Reconnecting domains...", "Attempting to ", "Got system status"}),
+            (std::vector<std::string>{
+                "Reconnecting domains...", "Attempting to reconnect mounted domain: " + name,
+                "Attempting to set settings from plist for domain " + name,
+                "Attempting to set logger verbosity level for domain " + name,
+                "Attempting to start RMC client for domain " + name,
+                "Attempting to get system status from server for domain " + name,
+                "Got system status for domain " + name,
+                "Attempting to set settings from system status for domain " + name,
+                "Attempting to get all application images for domain " + name}));
+  EXPECT_TRUE(test::eventually([&] { return server_.requestCount("/core/getrmccommands") >= 2; }))
+      << "the poller polls again after its interval";
+}
+
+TEST_F(StartupChainTest, AFailingStatusAttemptIsRepeatedAfterThePauseAndHoldsTheLaterSteps) {
+  seedMountedDomain(false, /*withProfile=*/false);
+  startBackend();
+  const std::string retry =
+      "Error getting system status at startup and setting settings from it. Continuing with "
+      "last settings: ";
+  ASSERT_TRUE(test::eventually([&] { return logged({retry}).size() >= 3; }))
+      << backend_->standardError();
+  for (const auto& line : logged({retry})) {
+    EXPECT_EQ(line, retry + "Profile name not set. Retrying in 0.05s...");
+  }
+  EXPECT_EQ(logged({"Starting RMC heartbeat failed: "}),
+            std::vector<std::string>{"Starting RMC heartbeat failed: Profile name not set"});
+  EXPECT_TRUE(logged({"Attempting to set settings from system status"}).empty());
+}
+
+TEST_F(StartupChainTest, ADomainThatIsNotMountedGetsOnlyTheMassDeploymentSettings) {
+  seedMountedDomain(true);
+  startBackend();
+  ASSERT_TRUE(loggedEventually("Attempting to set settings from plist for domain "));
+  ASSERT_TRUE(test::eventually([&] {
+    return std::filesystem::exists(container_ / "Logs") && !logged({"Reconnecting"}).empty();
+  }));
+  backend_->sendSignal(SIGTERM);
+  ASSERT_TRUE(backend_->waitForExit().has_value());
+  EXPECT_EQ(logged({"Attempting to start RMC client", "Attempting to get system status"}).size(),
+            0u);
+  EXPECT_EQ(server_.requestCount("/core/getrmccommands"), 0u);
+}
+
+}  // namespace
+}  // namespace vx
