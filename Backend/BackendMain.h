@@ -52,6 +52,7 @@ class BackendMain {
   static boost::asio::awaitable<void> getAndChangeLogVerbosityLevel();
   static boost::asio::awaitable<void> startRMC();
   static boost::asio::awaitable<void> getSystemStatusAtStartup();
+  static boost::asio::awaitable<void> startWebSocket();
   static boost::asio::awaitable<void> setSettingsFromSystemStatus();
   static boost::asio::awaitable<void> downloadApplicationImagesAndSetSettingsIfNotPresent();
   static boost::asio::awaitable<void> setAutoupdateResult();

@@ -6,13 +6,16 @@
 
 #include "Backend/AutoUpdate/Autoupdate.h"
 #include "Backend/BackendMain.h"
+#include "Backend/Push/WSConnectorsHolder.h"
 #include "Backend/RemoteManagement/RMCCommandTask.h"
 #include "Backend/Service/BackgroundTimings.h"
 #include "Backend/Service/FileProviderRegistry.h"
 #include "Backend/Service/PersistentContainer.h"
 #include "Backend/Service/Service.h"
+#include "Backend/Service/SystemStatusHolder.h"
 #include "Common/Server/ServerDateFormatter.h"
 #include "Common/Server/VaultrixREST.h"
+#include "Common/Server/WebSocket/WebSocketConnection.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 
@@ -71,6 +74,7 @@ boost::asio::awaitable<void> BackendMain::startupChain() {
       co_await std::move(pause);
     }
     co_await setSettingsFromSystemStatus();
+    co_await startWebSocket();
     co_await downloadApplicationImagesAndSetSettingsIfNotPresent();
   } catch (...) {
     failure = std::current_exception();
@@ -156,13 +160,39 @@ boost::asio::awaitable<void> BackendMain::startRMC() {
   if (failure) logErrorDescribing("Starting RMC heartbeat failed: ", failure);
 }
 
+boost::asio::awaitable<void> BackendMain::startWebSocket() {
+  const Domains domains = co_await mountedDomains();
+  std::exception_ptr failure;
+  try {
+    for (const Domain& domain : domains.domains()) {
+      logInfo("Attempting to start WebSocket connection for domain " + domain.name());
+      auto build = Service::getBackgroundConnector(domain);
+      auto connector = co_await std::move(build);
+      const auto status = SystemStatusHolder::shared().systemStatus(domain);
+      if (!status || !status->realTimeEnabled) {
+        logWarning("Current Server does not support websocket connection or it is disabled.");
+        continue;
+      }
+      auto fetch = connector->getRTMConnect();
+      WebSocketInfo info = co_await std::move(fetch);
+      logInfo("Websocket URL: " + info.url);
+      auto get = WSConnectorsHolder::shared().getWSClient(std::move(info), domain, connector);
+      const auto client = co_await std::move(get);
+      client->webSocketConnection()->start();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) logErrorDescribing("Starting websocket client failed: ", failure);
+}
+
 boost::asio::awaitable<void> BackendMain::getSystemStatusAtStartup() {
   const Domains domains = co_await mountedDomains();
   for (const Domain& domain : domains.domains()) {
     logInfo("Attempting to get system status from server for domain " + domain.name());
     auto build = Service::getBackgroundConnector(domain);
     auto connector = co_await std::move(build);
-    auto fetch = Service::getSystemStatusAtStartupInternal(domain, std::move(connector));
+    auto fetch = Service::fetchSystemStatus(domain, std::move(connector));
     co_await std::move(fetch);
     logInfo("Got system status for domain " + domain.name());
   }

@@ -8,7 +8,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "Backend/Push/WebSocketClientTimings.h"
+#include "Backend/Service/BackgroundTimings.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
 
@@ -21,9 +21,9 @@ class WSEventListener::Timer : public std::enable_shared_from_this<Timer> {
   Timer() : strand_(boost::asio::make_strand(platform::poolExecutor())), sleep_(strand_) {}
 
   void start(Action runRtmPing, Action restartConnection) {
-    const WebSocketClientTimings timings = webSocketClientTimings();
+    const BackgroundTimings timings = backgroundTimings();
     auto body = run(shared_from_this(), std::move(runRtmPing), std::move(restartConnection),
-                    timings.silenceLimit, timings.waitAfterPing);
+                    timings.webSocketSilence, timings.webSocketPingWait);
     boost::asio::co_spawn(strand_, std::move(body), [](const std::exception_ptr&) {});
   }
 

@@ -174,6 +174,10 @@ class Service {
   // background operations fails, each logs what went wrong.
   static boost::asio::awaitable<void> getSystemStatusAtStartupInternal(
       Domain domain, std::shared_ptr<VaultrixREST> connector);
+  // The same fetch, throwing its failure: the start-up chain repeats its
+  // status attempt until the server answers.
+  static boost::asio::awaitable<void> fetchSystemStatus(Domain domain,
+                                                        std::shared_ptr<VaultrixREST> connector);
   static boost::asio::awaitable<void> setSettingsFromSystemStatusInternal(Domain domain);
   // The largest sync id of the server among the sync folders; -1 for none.
   static boost::asio::awaitable<std::int64_t> getInitialSyncAnchor(

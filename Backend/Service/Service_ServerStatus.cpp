@@ -71,18 +71,24 @@ boost::asio::awaitable<std::vector<std::string>> syncableNetworkShares(
 
 }  // namespace
 
+boost::asio::awaitable<void> Service::fetchSystemStatus(Domain domain,
+                                                        std::shared_ptr<VaultrixREST> connector) {
+  const VXSystemStatus status = co_await connector->getSystemStatus();
+  SystemStatusHolder::shared().setSystemStatus(domain, status);
+  if (!status.appVersion.empty() &&
+      compareVersionStrings(status.appVersion, kLockIconsVersion) >= 0) {
+    std::vector<Setting> settings{plainSetting(Setting::LOCK_ICONS_ENABLED, "1")};
+    auto save = saveSettings(domain, std::move(settings));
+    co_await std::move(save);
+  }
+}
+
 boost::asio::awaitable<void> Service::getSystemStatusAtStartupInternal(
     Domain domain, std::shared_ptr<VaultrixREST> connector) {
   std::exception_ptr failure;
   try {
-    const VXSystemStatus status = co_await connector->getSystemStatus();
-    SystemStatusHolder::shared().setSystemStatus(domain, status);
-    if (!status.appVersion.empty() &&
-        compareVersionStrings(status.appVersion, kLockIconsVersion) >= 0) {
-      std::vector<Setting> settings{plainSetting(Setting::LOCK_ICONS_ENABLED, "1")};
-      auto save = saveSettings(domain, std::move(settings));
-      co_await std::move(save);
-    }
+    auto fetch = fetchSystemStatus(domain, std::move(connector));
+    co_await std::move(fetch);
   } catch (...) {
     failure = std::current_exception();
   }

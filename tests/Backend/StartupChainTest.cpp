@@ -13,6 +13,7 @@
 #include "stelvo_domains.pb.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
+#include "tests/fixtures/FakeWebSocketEndpoint.h"
 
 namespace vx {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 using testing::FakeReply;
 using testing::FakeVaultrixAccount;
 using testing::FakeVaultrixServer;
+using testing::FakeWebSocketEndpoint;
+using testing::Fault;
 
 const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
 constexpr const char* kDomainName = "app#0-1";
@@ -116,6 +119,7 @@ TEST_F(StartupChainTest, StepsRunInOrderAndThePollerPollsFromItsStepOn) {
                 "Attempting to get system status from server for domain " + name,
                 "Got system status for domain " + name,
                 "Attempting to set settings from system status for domain " + name,
+                "Attempting to start WebSocket connection for domain " + name,
                 "Attempting to get all application images for domain " + name}));
   EXPECT_TRUE(test::eventually([&] { return server_.requestCount("/core/getrmccommands") >= 2; }))
       << "the poller polls again after its interval";
@@ -135,6 +139,48 @@ TEST_F(StartupChainTest, AFailingStatusAttemptIsRepeatedAfterThePauseAndHoldsThe
   EXPECT_EQ(logged({"Starting RMC heartbeat failed: "}),
             std::vector<std::string>{"Starting RMC heartbeat failed: Profile name not set"});
   EXPECT_TRUE(logged({"Attempting to set settings from system status"}).empty());
+}
+
+TEST_F(StartupChainTest, ADomainWithRealTimeEventsGetsOneChannelAuthenticatedWithItsToken) {
+  FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server_);
+  account_.systemStatus("23.261", "4", "Alice", /*realTimeEnabled=*/true);
+  seedMountedDomain();
+  startBackend();
+  ASSERT_TRUE(endpoint.waitForAuthentication(0)) << backend_->standardError();
+  const auto record = endpoint.record();
+  ASSERT_EQ(record.issuedTokens.size(), 1u);
+  ASSERT_EQ(record.connections.size(), 1u);
+  EXPECT_EQ(record.connections[0].authTokens, std::vector<std::string>{record.issuedTokens[0]});
+  EXPECT_EQ(logged({"Websocket URL: "}),
+            std::vector<std::string>{"Websocket URL: " + endpoint.url()});
+  EXPECT_TRUE(logged({"Current Server does not support websocket"}).empty());
+}
+
+TEST_F(StartupChainTest, AServerWithoutRealTimeEventsGetsNoChannel) {
+  seedMountedDomain();
+  startBackend();
+  ASSERT_TRUE(loggedEventually("Attempting to get all application images for domain "))
+      << backend_->standardError();
+  EXPECT_EQ(logged({"Attempting to start WebSocket connection for domain "}).size(), 1u);
+  EXPECT_EQ(logged({"Current Server does not support websocket"}),
+            std::vector<std::string>{
+                "Current Server does not support websocket connection or it is disabled."});
+  EXPECT_EQ(server_.requestCount("/core/rtmconnect"), 0u);
+}
+
+TEST_F(StartupChainTest, AFailingStatusCallIsRepeatedUntilTheServerAnswers) {
+  seedMountedDomain();
+  server_.failNext("/core/getsystemstatus", Fault::notXml(), 2);
+  startBackend();
+  ASSERT_TRUE(loggedEventually("Attempting to set settings from system status for domain "))
+      << backend_->standardError();
+  const std::string retry =
+      "Error getting system status at startup and setting settings from it. Continuing with "
+      "last settings: ";
+  EXPECT_EQ(logged({retry}).size(), 2u);
+  EXPECT_EQ(logged({"Got system status for domain "}).size(), 1u);
+  EXPECT_EQ(server_.requestCount("/core/getsystemstatus"), 3u);
 }
 
 TEST_F(StartupChainTest, ADomainThatIsNotMountedGetsOnlyTheMassDeploymentSettings) {

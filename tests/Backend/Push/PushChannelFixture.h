@@ -12,7 +12,7 @@
 
 #include "Backend/Push/SyncChangeHandOff.h"
 #include "Backend/Push/WSConnectorsHolder.h"
-#include "Backend/Push/WebSocketClientTimings.h"
+#include "Backend/Service/BackgroundTimings.h"
 #include "Backend/Service/SystemStatusHolder.h"
 #include "Common/Server/WebSocket/WebSocketConnection.h"
 #include "Common/Server/WebSocket/WebSocketSessionTask.h"
@@ -87,13 +87,13 @@ class PushChannelFixture : public LoginRoadFixture {
     setMinimumLogSeverity(LogLevel::debug);
     savedHandOff_ = syncChangeHandOff();
     syncChangeHandOff() = recorder_.handOff();
-    webSocketClientTimings() = WebSocketClientTimings::defaults();
+    backgroundTimings() = BackgroundTimings{};
     endpoint_.serveRealTimeFor(server_);
     domain_ = accountDomain(account_);
     setRealTime(domain_, true);
   }
   void TearDown() override {
-    webSocketClientTimings() = WebSocketClientTimings::defaults();
+    backgroundTimings() = BackgroundTimings{};
     for (const auto& client : clients_) {
       client->resetTimerAndRunRtmPing();
       client->webSocketConnection()->closeSocket();
@@ -154,8 +154,8 @@ class PushChannelFixture : public LoginRoadFixture {
 
   static void shortenSilenceWatch(std::chrono::milliseconds silence,
                                   std::chrono::milliseconds afterPing) {
-    webSocketClientTimings().silenceLimit = silence;
-    webSocketClientTimings().waitAfterPing = afterPing;
+    backgroundTimings().webSocketSilence = silence;
+    backgroundTimings().webSocketPingWait = afterPing;
   }
 
   FakeVaultrixServer server_;

@@ -187,7 +187,7 @@ TEST_P(WebSocketRecoveryTest, ReconnectsWithARenewedTokenAndClearsTheError) {
   if (GetParam().how == RecoveryCase::dropped) endpoint_.drop();
   ASSERT_TRUE(endpoint_.waitForAuthentication(1));
   // The new connection is kept: no further restart while the test looks.
-  webSocketClientTimings() = WebSocketClientTimings::defaults();
+  backgroundTimings() = BackgroundTimings{};
   endpoint_.pushText(R"({"data":"hello"})");
 
   const Record record = endpoint_.record();
