@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Backend/Service/LoginOutcome.h"
+#include "Common/Server/WebSocket/EventDetails.h"
 #include "Platform/AesGcmKey.h"
 #include "Platform/DbDomain.h"
 #include "Platform/DomainModelContext.h"
@@ -189,6 +190,10 @@ class Service {
   // Runs the operation for the domain in a task of its own, not waited for.
   static void startDomainTask(Domain domain,
                               std::function<boost::asio::awaitable<void>(Domain)> operation);
+  // Records the event, when given, in the domain's sync-change list, and in
+  // every case wakes the domain's change streams. Never throws.
+  static boost::asio::awaitable<void> addSyncChangeEvent(Domain domain,
+                                                         std::optional<EventDetails> event);
 
   // Push channel.
   //
