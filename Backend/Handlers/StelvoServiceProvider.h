@@ -43,6 +43,49 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
   grpc::ServerWriteReactor<Settings>* GetSettingsStream(grpc::CallbackServerContext* context,
                                                         const GetSettingsParams* request) override;
 
+  // Transfers.
+  grpc::ServerWriteReactor<RpcTransfers>* GetTransfersStream(
+      grpc::CallbackServerContext* context, const GetTransfersStreamParams* request) override;
+  grpc::ServerUnaryReactor* AddTransfer(grpc::CallbackServerContext* context,
+                                        const AddTransferParams* request,
+                                        AddTransferResult* reply) override;
+  grpc::ServerUnaryReactor* UpdateTransfer(grpc::CallbackServerContext* context,
+                                           const UpdateTransferParams* request,
+                                           UpdateTransferResult* reply) override;
+  grpc::ServerUnaryReactor* RemoveTransfer(grpc::CallbackServerContext* context,
+                                           const RemoveTransferParams* request,
+                                           EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* CancelTransfer(grpc::CallbackServerContext* context,
+                                           const CancelTransferParams* request,
+                                           EmptyResult* reply) override;
+
+  // Activities.
+  grpc::ServerWriteReactor<Activities>* GetActivitiesStream(
+      grpc::CallbackServerContext* context, const GetActivitiesStreamParams* request) override;
+  grpc::ServerUnaryReactor* AddActivity(grpc::CallbackServerContext* context,
+                                        const AddActivityParams* request,
+                                        EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* ClearActivities(grpc::CallbackServerContext* context,
+                                            const ClearActivitiesParams* request,
+                                            EmptyResult* reply) override;
+
+  // Change-notification streams.
+  grpc::ServerWriteReactor<GetSyncChangeNotificationsResult>* GetSyncChangeNotifications(
+      grpc::CallbackServerContext* context,
+      const GetSyncChangeNotificationsParams* request) override;
+  grpc::ServerWriteReactor<RefreshedDirsResult>* GetRefreshedDirs(
+      grpc::CallbackServerContext* context, const GetRefreshedDirsParams* request) override;
+
+  // ES client status and the configuration document.
+  grpc::ServerUnaryReactor* GetESClientStatus(grpc::CallbackServerContext* context,
+                                              const GetESClientStatusParams* request,
+                                              ESClientStatus* reply) override;
+  grpc::ServerWriteReactor<FullDiskAccessRetry>* WaitForFullDiskAccessRetry(
+      grpc::CallbackServerContext* context, const EmptyParams* request) override;
+  grpc::ServerUnaryReactor* GetXmlConfig(grpc::CallbackServerContext* context,
+                                         const GetXmlConfigParams* request,
+                                         GetXmlConfigResult* reply) override;
+
   // The client's settings that SetSettings may store, in their order: all of
   // them while the domain has no settings, else those whose key the current
   // settings do not mark overridden (each refusal logged).
