@@ -169,6 +169,13 @@ void DomainModelContext::deleteConflict(std::int64_t rowId) {
   remove.run();
 }
 
+void DomainModelContext::setConflictFilePath(std::int64_t rowId, std::string_view filePath) {
+  beginChange();
+  auto& update = statement("UPDATE DbConflict SET filePath = ?2 WHERE id = ?1");
+  update.bind(1, rowId).bind(2, filePath);
+  update.run();
+}
+
 void DomainModelContext::save() {
   if (database_.inTransaction()) {
     database_.exec("COMMIT");

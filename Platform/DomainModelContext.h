@@ -48,6 +48,8 @@ class DomainModelContext {
   std::vector<DbConflict> fetchConflicts(std::int64_t domainRowId);
   std::vector<DbConflict> fetchConflicts(std::int64_t domainRowId, std::string_view filePath);
   void deleteConflict(std::int64_t rowId);
+  // Moves the record to a new file path; its original path stays.
+  void setConflictFilePath(std::int64_t rowId, std::string_view filePath);
 
   bool hasChanges() const { return database_.inTransaction(); }
   void save();

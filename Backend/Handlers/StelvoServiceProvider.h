@@ -59,6 +59,13 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
                                            const CancelTransferParams* request,
                                            EmptyResult* reply) override;
 
+  // Conflicts.
+  grpc::ServerWriteReactor<ConflictEntries>* GetConflictsStream(
+      grpc::CallbackServerContext* context, const GetConflictsStreamParams* request) override;
+  grpc::ServerUnaryReactor* DismissConflict(grpc::CallbackServerContext* context,
+                                            const DismissConflictParams* request,
+                                            DismissConflictResponse* reply) override;
+
   // Activities.
   grpc::ServerWriteReactor<Activities>* GetActivitiesStream(
       grpc::CallbackServerContext* context, const GetActivitiesStreamParams* request) override;

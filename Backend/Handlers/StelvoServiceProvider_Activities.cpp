@@ -11,6 +11,7 @@
 #include "Backend/Handlers/StreamCall.h"
 #include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Service/ActivitiesHolder.h"
+#include "Backend/Service/Service.h"
 #include "Common/Utilities/Log.h"
 
 namespace vx {
@@ -33,6 +34,8 @@ boost::asio::awaitable<EmptyResult> addActivityBody(AddActivityParams request) {
   if (request.activity().type() != RpcActivity::CONFLICT_ITEM) {
     ActivitiesHolder::shared().add(request.domain().id(), request.activity());
   }
+  auto track = Service::trackConflictFromActivity(request.domain(), request.activity());
+  co_await std::move(track);
   co_return EmptyResult();
 }
 

@@ -19,6 +19,8 @@
 #include "Platform/DomainModelContext.h"
 #include "Platform/FileProviderDomain.h"
 #include "Platform/FileProviderItem.h"
+#include "stelvo_activities.pb.h"
+#include "stelvo_conflicts.pb.h"
 #include "stelvo_domains.pb.h"
 #include "stelvo_events.pb.h"
 
@@ -190,6 +192,23 @@ class Service {
   // Runs the operation for the domain in a task of its own, not waited for.
   static void startDomainTask(Domain domain,
                               std::function<boost::asio::awaitable<void>(Domain)> operation);
+  // Conflicts of the local store, newest first; every change wakes the
+  // domain's conflict streams.
+  static boost::asio::awaitable<void> addConflict(Domain domain, std::string filePath,
+                                                  std::string originalPath);
+  static boost::asio::awaitable<ConflictEntries> fetchConflicts(std::string domainId);
+  // Throws "Conflict not found" when the domain has no conflict of that id.
+  static boost::asio::awaitable<void> dismissConflict(Domain domain, std::int64_t conflictId);
+  // Whether a record was deleted or changed; the caller wakes the streams.
+  static boost::asio::awaitable<bool> removeConflicts(Domain domain, std::string filePath);
+  static boost::asio::awaitable<bool> renameConflicts(Domain domain, std::string from,
+                                                      std::string to);
+  // Keeps the recorded paths on the file after a finished, successful
+  // deletion, move or rename. Never throws.
+  static boost::asio::awaitable<void> trackConflictFromActivity(Domain domain,
+                                                                RpcActivity activity);
+  // The path a rename of `oldPath` to the name `newName` gives.
+  static std::string renamedConflictPath(const std::string& oldPath, const std::string& newName);
   // Records the event, when given, in the domain's sync-change list, and in
   // every case wakes the domain's change streams. Never throws.
   static boost::asio::awaitable<void> addSyncChangeEvent(Domain domain,
