@@ -1,0 +1,55 @@
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vx::test {
+
+// The client side of one server stream, with a deadline so that a missing
+// message fails the test instead of hanging it. `open` makes the reader on
+// the stream's own context:
+//
+//   ClientStream<Reply> stream([&](grpc::ClientContext& c) { return stub->M(&c, request); });
+template <class Reply>
+class ClientStream {
+ public:
+  template <class Open>
+  explicit ClientStream(Open open) {
+    context_.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    reader_ = open(context_);
+  }
+  ~ClientStream() {
+    context_.TryCancel();
+    finish();
+  }
+  ClientStream(const ClientStream&) = delete;
+  ClientStream& operator=(const ClientStream&) = delete;
+
+  // The next message, or none when the stream ended.
+  std::optional<Reply> next() {
+    Reply message;
+    if (!reader_->Read(&message)) return std::nullopt;
+    return message;
+  }
+  // Reads to the end and gives the final status.
+  grpc::Status finish() {
+    if (!status_) {
+      Reply ignored;
+      while (reader_->Read(&ignored)) {
+      }
+      status_ = reader_->Finish();
+    }
+    return *status_;
+  }
+  void cancel() { context_.TryCancel(); }
+
+ private:
+  grpc::ClientContext context_;
+  std::unique_ptr<grpc::ClientReader<Reply>> reader_;
+  std::optional<grpc::Status> status_;
+};
+
+}  // namespace vx::test
