@@ -99,6 +99,10 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
   static std::vector<Setting> filterAllowedSettings(
       const std::vector<Setting>& settings, const std::map<Setting::SettingKey, Setting>& current);
 
+  // Auto-update hand-off: every new pending installer, once per git version.
+  grpc::ServerWriteReactor<SingleAutoUpdate>* GetAutoupdates(
+      grpc::CallbackServerContext* context, const GetAutoupdatesParams* request) override;
+
   // Answered at once, without a task.
   grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,
                                     const VersionParams* request, VersionResult* reply) override;
