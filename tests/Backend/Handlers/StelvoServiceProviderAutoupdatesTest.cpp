@@ -9,6 +9,7 @@
 #include "Backend/Service/AutoupdateHolder.h"
 #include "Backend/Service/ServiceWaiters.h"
 #include "tests/Backend/AutoUpdate/AutoupdateFixture.h"
+#include "tests/Backend/Handlers/ClientStream.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
@@ -16,41 +17,7 @@
 namespace vx {
 namespace {
 
-// An auto-update stream with a deadline, so that a missing message fails the
-// test instead of hanging it.
-class AutoupdatesStream {
- public:
-  explicit AutoupdatesStream(test::DispatchServer& server) : stub_(server.stub()) {
-    context_.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
-    reader_ = stub_->GetAutoupdates(&context_, GetAutoupdatesParams());
-  }
-  ~AutoupdatesStream() {
-    context_.TryCancel();
-    finish();
-  }
-
-  std::optional<SingleAutoUpdate> next() {
-    SingleAutoUpdate message;
-    if (!reader_->Read(&message)) return std::nullopt;
-    return message;
-  }
-  grpc::Status finish() {
-    if (!status_) {
-      SingleAutoUpdate ignored;
-      while (reader_->Read(&ignored)) {
-      }
-      status_ = reader_->Finish();
-    }
-    return *status_;
-  }
-  void cancel() { context_.TryCancel(); }
-
- private:
-  std::unique_ptr<Stelvo::Stub> stub_;
-  grpc::ClientContext context_;
-  std::unique_ptr<grpc::ClientReader<SingleAutoUpdate>> reader_;
-  std::optional<grpc::Status> status_;
-};
+using AutoupdatesStream = test::ClientStream<SingleAutoUpdate>;
 
 // The stream on the in-process dispatch server, fed as the auto-updater feeds
 // it: the shared holder first, then a wake-up. The holder is never cleared,
@@ -86,16 +53,23 @@ class AutoupdatesHandlerTest : public ::testing::Test {
     EXPECT_EQ(message->resultjsonfile(), (container() / "autoupdateResult.json").string());
   }
   static std::filesystem::path container() { return "/tmp/vx autoupdates container"; }
+  // Opens a new subscription on the server.
+  auto subscription() {
+    return [this](grpc::ClientContext& context) {
+      return stub_->GetAutoupdates(&context, GetAutoupdatesParams());
+    };
+  }
 
   test::ScopedEnvironment containerSetting_{"CORVEXA_CONTAINER_DIR", container().string()};
   testing::LogLinesCapture log_;
   test::DispatchServer server_;
+  std::unique_ptr<Stelvo::Stub> stub_ = server_.stub();
 };
 
 // Runs first in its process: the holder is still empty.
 TEST_F(AutoupdatesHandlerTest, SendsEachNewGitVersionOnceAndNothingWhileNoneIsPending) {
   ASSERT_FALSE(AutoupdateHolder::shared().lastUpdate()) << "run this test in a fresh process";
-  AutoupdatesStream stream(server_);
+  AutoupdatesStream stream(subscription());
   // A wake-up with nothing pending sends nothing: the first message read is
   // the one of the first update stored.
   autoupdateWaiters()->notifyAll();
@@ -113,13 +87,13 @@ TEST_F(AutoupdatesHandlerTest, SendsEachNewGitVersionOnceAndNothingWhileNoneIsPe
 TEST_F(AutoupdatesHandlerTest, NewSubscriberGetsThePendingUpdateAtOnceAndEachStreamItsOwn) {
   const auto pending = update("git-pending", "a");
   handOver(pending);
-  AutoupdatesStream early(server_);
+  AutoupdatesStream early(subscription());
   expectMessageOf(early.next(), pending);
 
   // Also after an earlier subscriber has received it, with the newest files.
   const auto newerFiles = update("git-pending", "b");
   handOver(newerFiles);
-  AutoupdatesStream late(server_);
+  AutoupdatesStream late(subscription());
   expectMessageOf(late.next(), newerFiles);
 
   const auto next = update("git-next", "c");
@@ -131,7 +105,7 @@ TEST_F(AutoupdatesHandlerTest, NewSubscriberGetsThePendingUpdateAtOnceAndEachStr
 TEST_F(AutoupdatesHandlerTest, NoContainerEndsTheStreamWithNoAppDir) {
   handOver(update("git-no-container", "a"));
   test::ScopedEnvironment noContainer("CORVEXA_CONTAINER_DIR", "/dev/null/container");
-  AutoupdatesStream stream(server_);
+  AutoupdatesStream stream(subscription());
   EXPECT_FALSE(stream.next());
   const grpc::Status status = stream.finish();
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
@@ -143,8 +117,8 @@ TEST_F(AutoupdatesHandlerTest, NoContainerEndsTheStreamWithNoAppDir) {
 TEST_F(AutoupdatesHandlerTest, ClientLeavingIsNoticedAtTheNextSendWhileOthersStillReceive) {
   const auto pending = update("git-before-leaving", "a");
   handOver(pending);
-  AutoupdatesStream leaving(server_);
-  AutoupdatesStream staying(server_);
+  AutoupdatesStream leaving(subscription());
+  AutoupdatesStream staying(subscription());
   expectMessageOf(leaving.next(), pending);
   expectMessageOf(staying.next(), pending);
   leaving.cancel();
