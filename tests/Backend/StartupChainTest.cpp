@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "Platform/DomainModel.h"
-#include "Platform/Executors.h"
-#include "Platform/FileProviderDomainManager.h"
-#include "stelvo_domains.pb.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
+#include "tests/fixtures/SeededMountedDomain.h"
 
 namespace vx {
 namespace {
@@ -37,33 +32,7 @@ class StartupChainTest : public ::testing::Test {
   }
 
   void seedMountedDomain(bool isNew = false, bool withProfile = true) {
-    platform::MainQueue::startBackgroundThread();
-    auto model = platform::DomainModel::load(container_ / platform::DomainModel::storeFileName);
-    const std::vector<std::pair<Setting::SettingKey, std::string>> settings{
-        {Setting::PROFILENAME, "alice"},
-        {Setting::SERVERURL, server_.baseURL()},
-        {Setting::LOGINTYPE, "0"},
-        {Setting::PASSWORD, "pw-1"},
-        {Setting::RMCID, "rmc-1"},
-        {Setting::COOKIES, FakeVaultrixAccount::cookiesValue(1, "s0")}};
-    const auto seeded = withProfile ? settings : std::vector(settings.begin() + 1, settings.end());
-    auto insert = model->perform([&](platform::DomainModelContext& context) {
-      auto record = context.insertDomain(kDomainName, 1.5);
-      context.setDomainNew(record.rowId, isNew);
-      for (const auto& [key, value] : seeded) {
-        platform::DbSetting row;
-        row.domainRowId = record.rowId;
-        row.key = key;
-        row.value = value;
-        context.upsertSetting(row);
-      }
-      context.save();
-    });
-    boost::asio::co_spawn(platform::poolExecutor(), std::move(insert), boost::asio::use_future)
-        .get();
-    platform::FileProviderDomainManager::open(container_ /
-                                              platform::FileProviderDomainManager::registryFileName)
-        ->addDomain({kDomainName, "", true, ""});
+    test::seedMountedDomain(container_, {kDomainName, server_.baseURL(), isNew, withProfile});
   }
 
   void startBackend() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -30,16 +29,7 @@ inline constexpr const char* kFeedPath = "/VXD/macos/update_stable.jwt";
 inline constexpr const char* kInstallerPath = "/VXD/macos/Quorle-23.253.4.pkg";
 
 inline std::string sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += digits[digest[i] >> 4];
-    hex += digits[digest[i] & 15];
-  }
-  return hex;
+  return testing::UpdateFeedSigner::sha256Hex(bytes);
 }
 
 // Polls until the condition holds; false when it never did within the time.

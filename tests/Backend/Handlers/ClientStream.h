@@ -17,8 +17,8 @@ template <class Reply>
 class ClientStream {
  public:
   template <class Open>
-  explicit ClientStream(Open open) {
-    context_.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+  explicit ClientStream(Open open, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    context_.set_deadline(std::chrono::system_clock::now() + deadline);
     reader_ = open(context_);
   }
   ~ClientStream() {
