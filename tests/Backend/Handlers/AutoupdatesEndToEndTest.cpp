@@ -75,8 +75,8 @@ std::optional<std::filesystem::path> fileOfURL(const std::string& text) {
   return std::filesystem::path(std::string(url->path()));
 }
 
-// A backend on a container of its own (with a space in its path, as the
-// ES client's container has) whose updater asks `updateHost`. With a domain
+// A backend on a container of its own (with a space in its path, which the
+// file URLs handed over must encode) whose updater asks `updateHost`. With a domain
 // server the container holds a mounted domain of that server, whose status
 // gives the updater its server version.
 struct BackendSetup {
