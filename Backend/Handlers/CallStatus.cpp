@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Backend/Handlers/CallStatusError.h"
 #include "Common/Server/Errors/PlainRendering.h"
 
 namespace vx {
@@ -15,6 +16,14 @@ grpc::Status internalError(std::string message) {
 }
 
 grpc::Status failureStatus(const std::exception_ptr& failure) {
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CallStatusError& passedOn) {
+      return passedOn.status();
+    } catch (...) {
+    }
+  }
   return internalError(plainRendering(failure));
 }
 

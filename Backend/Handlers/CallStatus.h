@@ -20,7 +20,7 @@ grpc::Status internalError(std::string message);
 
 // Status 13 with the failure's plain rendering (PlainRendering.h): a server
 // error's case and values ("NonRetryableError(desc: \"...\")"), any other
-// error its own text.
+// error its own text; a CallStatusError's own status unchanged.
 grpc::Status failureStatus(const std::exception_ptr& failure);
 
 }  // namespace vx

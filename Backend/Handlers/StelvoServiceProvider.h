@@ -121,6 +121,20 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
                                          const EmptyParams* request,
                                          GetUserAgentResult* reply) override;
 
+  // Pinned roots: stored and streamed per domain id; pins go to the domain's
+  // File Provider extension.
+  grpc::ServerWriteReactor<PinRootItems>* GetPinRootItems(
+      grpc::CallbackServerContext* context, const GetPinRootItemsParams* request) override;
+  grpc::ServerUnaryReactor* SetPinRootItems(grpc::CallbackServerContext* context,
+                                            const SetPinRootItemsParams* request,
+                                            EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* SetPinRootItem(grpc::CallbackServerContext* context,
+                                           const SetPinRootItemParams* request,
+                                           EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* SignalUnpinAllItems(grpc::CallbackServerContext* context,
+                                                const UnpinAllItemsParams* request,
+                                                UnpinAllItemsResult* reply) override;
+
   // Removes the log folders of the other processes.
   grpc::ServerUnaryReactor* SignalLogout(grpc::CallbackServerContext* context,
                                          const EmptyParams* request, EmptyResult* reply) override;

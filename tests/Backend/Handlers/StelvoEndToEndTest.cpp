@@ -2,8 +2,6 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -11,92 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "Platform/DomainModel.h"
-#include "Platform/Executors.h"
 #include "stelvo.grpc.pb.h"
+#include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/BackendChild.h"
 
 namespace vx {
 namespace {
 
-const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
-
-// A domain record stored in the container before the backend starts, as an
-// earlier AddDomain would have left it; returns its id.
-std::string seedDomain(const std::filesystem::path& container, const std::string& name) {
-  platform::MainQueue::startBackgroundThread();
-  auto model = platform::DomainModel::load(container / platform::DomainModel::storeFileName);
-  auto insert = model->perform([&](platform::DomainModelContext& context) {
-    auto record = context.insertDomain(name, 1.5);
-    context.save();
-    return record.rowId;
-  });
-  const auto rowId =
-      boost::asio::co_spawn(platform::poolExecutor(), std::move(insert), boost::asio::use_future)
-          .get();
-  return model->uriRepresentation(platform::DomainModel::domainEntity, rowId);
-}
-
-Setting setting(Setting::SettingKey key, const std::string& value) {
-  Setting made;
-  made.set_key(key);
-  made.set_value(value);
-  return made;
-}
-
-std::map<Setting::SettingKey, std::string> valuesOf(const Settings& settings) {
-  std::map<Setting::SettingKey, std::string> values;
-  for (const auto& s : settings.settings()) values[s.key()] = s.value();
-  return values;
-}
-
-// The built backend in test mode on a temporary container with one domain,
-// and the generated client on its socket.
-class StelvoEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(container_);
-    domain_.set_id(seedDomain(container_, "app#0-1"));
-    domain_.set_name("app#0-1");
-    backend_ = std::make_unique<test::BackendChild>(
-        backendExecutable, container_,
-        std::vector<std::string>{"--test-mode", "true", "--socket-location-out",
-                                 location_.string()});
-    ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
-    socketPath_ = test::readWholeFile(location_);
-    channel_ = grpc::CreateChannel("unix:" + socketPath_, grpc::InsecureChannelCredentials());
-    stub_ = Stelvo::NewStub(channel_);
-  }
-
-  std::unique_ptr<grpc::ClientContext> context() {
-    auto made = std::make_unique<grpc::ClientContext>();
-    made->set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
-    return made;
-  }
-  grpc::Status setSettings(const std::vector<Setting>& settings) {
-    SetSettingsParams request;
-    *request.mutable_domain() = domain_;
-    for (const auto& s : settings) *request.add_settings() = s;
-    EmptyResult reply;
-    return stub_->SetSettings(context().get(), request, &reply);
-  }
-  bool answersVersion() {
-    VersionParams request;
-    request.set_version(1);
-    VersionResult reply;
-    return stub_->Version(context().get(), request, &reply).ok() && reply.version() == 1 &&
-           reply.testmode();
-  }
-
-  test::TemporaryFolder folder_;
-  const std::filesystem::path container_ = folder_.path() / "container";
-  const std::filesystem::path location_ = folder_.path() / "socket-location";
-  Domain domain_;
-  std::unique_ptr<test::BackendChild> backend_;
-  std::string socketPath_;
-  std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<Stelvo::Stub> stub_;
-};
+using StelvoEndToEndTest = test::StelvoBackendFixture;
+using test::setting;
+using test::valuesOf;
 
 TEST_F(StelvoEndToEndTest, VersionAnswersOneOnlyForOneInTestMode) {
   for (const int asked : {1, 0, 2}) {

@@ -67,10 +67,10 @@ TEST(UnbuiltMethodTest, UnaryAndStreamingMethodsAnswerUnimplemented) {
   EXPECT_EQ(unary.error_code(), grpc::StatusCode::UNIMPLEMENTED);
   EXPECT_EQ(unary.error_message(), "");
 
-  auto stub = StelvoMac::NewStub(server.channel());
+  auto stub = server.stub();
   grpc::ClientContext context;
-  auto reader = stub->GetUpdateLogInformationStream(&context, EmptyParams());
-  EmptyResult message;
+  auto reader = stub->GetAutoupdates(&context, GetAutoupdatesParams());
+  SingleAutoUpdate message;
   EXPECT_FALSE(reader->Read(&message));
   const grpc::Status streaming = reader->Finish();
   EXPECT_EQ(streaming.error_code(), grpc::StatusCode::UNIMPLEMENTED);
