@@ -69,8 +69,8 @@ TEST(UnbuiltMethodTest, UnaryAndStreamingMethodsAnswerUnimplemented) {
 
   auto stub = server.stub();
   grpc::ClientContext context;
-  auto reader = stub->GetAutoupdates(&context, GetAutoupdatesParams());
-  SingleAutoUpdate message;
+  auto reader = stub->GetConflictsStream(&context, GetConflictsStreamParams());
+  ConflictEntries message;
   EXPECT_FALSE(reader->Read(&message));
   const grpc::Status streaming = reader->Finish();
   EXPECT_EQ(streaming.error_code(), grpc::StatusCode::UNIMPLEMENTED);
