@@ -56,9 +56,10 @@ TEST(RefusedMethodStubTest, GeneratedClientSeesTheSameRefusal) {
 }
 
 // A method of the service whose handler is not there answers 12 with no text,
-// which tells it apart from a path that names no method at all. The two used
-// here belong to areas that have no handler in this backend yet.
-TEST(UnbuiltMethodTest, UnaryAndStreamingMethodsAnswerUnimplemented) {
+// which tells it apart from a path that names no method at all. The one used
+// here belongs to an area that has no handler in this backend yet; no
+// streaming method is left without one once its area is built.
+TEST(UnbuiltMethodTest, UnaryMethodAnswersUnimplemented) {
   vx::test::DispatchServer server;
   ASSERT_TRUE(server.started());
 
@@ -66,15 +67,6 @@ TEST(UnbuiltMethodTest, UnaryAndStreamingMethodsAnswerUnimplemented) {
       server.callPath("/Stelvo/GetUploadForm", GetUploadFormParams(), nullptr);
   EXPECT_EQ(unary.error_code(), grpc::StatusCode::UNIMPLEMENTED);
   EXPECT_EQ(unary.error_message(), "");
-
-  auto stub = server.stub();
-  grpc::ClientContext context;
-  auto reader = stub->GetConflictsStream(&context, GetConflictsStreamParams());
-  ConflictEntries message;
-  EXPECT_FALSE(reader->Read(&message));
-  const grpc::Status streaming = reader->Finish();
-  EXPECT_EQ(streaming.error_code(), grpc::StatusCode::UNIMPLEMENTED);
-  EXPECT_EQ(streaming.error_message(), "");
 }
 
 // Version answers 1 only to 1; the test mode follows the process's flag.
