@@ -2,9 +2,15 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
+
+#include "tests/fixtures/BackendChild.h"
 
 namespace vx::test {
 
@@ -51,5 +57,26 @@ class ClientStream {
   std::unique_ptr<grpc::ClientReader<Reply>> reader_;
   std::optional<grpc::Status> status_;
 };
+
+// The first message of a stream that sends only after a wake-up. A wake-up
+// that comes before the stream's task has read its generation is not its
+// wake-up, and nothing tells a client when that read has happened: `wake` is
+// repeated until the message arrives (false when none came). Each later
+// wake-up made after a message has been read is then seen.
+template <class Reply>
+bool firstMessageAfterWakeUps(ClientStream<Reply>& stream, const std::function<void()>& wake) {
+  std::atomic<bool> received{false};
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    received = stream.next().has_value();
+    ended = true;
+  });
+  const bool arrived = eventually([&] {
+    if (!ended) wake();
+    return ended.load();
+  });
+  reader.join();
+  return arrived && received;
+}
 
 }  // namespace vx::test

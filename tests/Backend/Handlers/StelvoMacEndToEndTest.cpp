@@ -6,6 +6,7 @@
 
 #include "Platform/FileProviderDomainManager.h"
 #include "stelvo_mac.grpc.pb.h"
+#include "tests/Backend/Handlers/ClientStream.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/FakeRpcProviderServer.h"
 
@@ -82,6 +83,22 @@ TEST_F(StelvoMacEndToEndTest, SignalsReachTheirHoldersAndTheSettings) {
   const grpc::Status unknown = mac_->NotifySignInAction(context().get(), signIn, &empty);
   EXPECT_EQ(unknown.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(unknown.error_message(), "Domain not found");
+}
+
+// The update-log stream of one service follows the requests made on the other.
+TEST_F(StelvoMacEndToEndTest, UpdateLogStreamSendsOneMessagePerUpdateLogInformation) {
+  auto requestUpdateLog = [&] {
+    EmptyResult empty;
+    ASSERT_TRUE(stub_->UpdateLogInformation(context().get(), EmptyParams(), &empty).ok());
+  };
+  test::ClientStream<EmptyResult> stream([&](grpc::ClientContext& streamContext) {
+    return mac_->GetUpdateLogInformationStream(&streamContext, EmptyParams());
+  });
+  ASSERT_TRUE(test::firstMessageAfterWakeUps(stream, requestUpdateLog));
+  for (int wakeUp = 0; wakeUp < 2; ++wakeUp) {
+    requestUpdateLog();
+    ASSERT_TRUE(stream.next()) << wakeUp;
+  }
 }
 
 TEST_F(StelvoMacEndToEndTest, PinnedRootsAreStoredStreamedAndUnpinned) {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Backend/Handlers/StelvoMacServiceProvider.h"
@@ -341,25 +339,6 @@ void updateLogInformation(test::DispatchServer& server) {
   ASSERT_TRUE(server.callPath("/Stelvo/UpdateLogInformation", EmptyParams(), &reply).ok());
 }
 
-// A wake-up before the stream's task has read the generation is not its
-// wake-up, and nothing tells a client when that read has happened: wake until
-// the stream's first message arrives. Each later wake-up after a message has
-// been read is then seen.
-bool wakeUntilFirstMessage(test::DispatchServer& server, UpdateLogStream& stream) {
-  std::atomic<bool> received{false};
-  std::atomic<bool> ended{false};
-  std::thread reader([&] {
-    received = stream.next().has_value();
-    ended = true;
-  });
-  const bool arrived = test::eventually([&] {
-    if (!ended) updateLogInformation(server);
-    return ended.load();
-  });
-  reader.join();
-  return arrived && received;
-}
-
 TEST_F(StelvoMacHandlersTest, UpdateLogStreamSendsNothingAtOpenThenAMessageAfterEachWakeUp) {
   {
     auto quiet = openUpdateLogStream(server_, std::chrono::milliseconds(200));
@@ -367,7 +346,7 @@ TEST_F(StelvoMacHandlersTest, UpdateLogStreamSendsNothingAtOpenThenAMessageAfter
     EXPECT_EQ(quiet->finish().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
   }
   auto stream = openUpdateLogStream(server_);
-  ASSERT_TRUE(wakeUntilFirstMessage(server_, *stream));
+  ASSERT_TRUE(test::firstMessageAfterWakeUps(*stream, [&] { updateLogInformation(server_); }));
   for (int wakeUp = 0; wakeUp < 3; ++wakeUp) {
     updateLogInformation(server_);
     ASSERT_TRUE(stream->next()) << wakeUp;
