@@ -32,17 +32,6 @@ inline std::string sha256Hex(const std::string& bytes) {
   return testing::UpdateFeedSigner::sha256Hex(bytes);
 }
 
-// Polls until the condition holds; false when it never did within the time.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = kPatience) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // Autoupdate::run() on a thread of its own until stop() cancels it.
 class RunningUpdateCheck {
  public:

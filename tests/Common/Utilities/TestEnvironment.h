@@ -3,12 +3,16 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,12 +54,14 @@ class ScopedTimeZone {
   ScopedEnvironment zone_;
 };
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh private folder, removed with its content. Short, so that socket
+// paths inside stay within the unix socket limit.
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::string pattern = "/tmp/vxp-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
   ~TemporaryFolder() {
     std::error_code ignored;
@@ -69,6 +75,17 @@ class TemporaryFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Polls until the condition holds; false when it never did within the time.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 // Records what reaches the system log while installed.
 class RecordingSystemLog : public platform::SystemLog {
