@@ -1,6 +1,5 @@
 #include "Platform/DomainModel.h"
 
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "Platform/DomainModelError.h"
+#include "Platform/RandomUUID.h"
 #include "Platform/SqliteError.h"
 
 namespace vx::platform {
@@ -69,18 +69,9 @@ void createPrivateFolder(const std::filesystem::path& folder) {
 }
 
 std::string newUUID() {
-  std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    throw DomainModelError("Cannot make a store identifier");
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  std::array<char, 37> text{};
-  std::snprintf(text.data(), text.size(),
-                "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-  return std::string(text.data(), 36);
+  auto uuid = randomUUID();
+  if (!uuid) throw DomainModelError("Cannot make a store identifier");
+  return *uuid;
 }
 
 // Reads only, so a damaged or foreign file stays exactly as it was.

@@ -260,6 +260,27 @@ std::filesystem::path FileProviderDomainManager::userVisibleRootURL(const std::s
   return registryFile_.parent_path() / "CloudStorage" / folderName(identifier);
 }
 
+FileProviderDomainManager::FileIdentifiers FileProviderDomainManager::identifierForUserVisibleFile(
+    const std::filesystem::path& path) {
+  const auto wanted = path.lexically_normal();
+  std::vector<std::string> identifiers;
+  {
+    std::lock_guard lock(mutex_);
+    refreshShared();
+    for (const auto& domain : domains_) identifiers.push_back(domain.identifier);
+  }
+  for (const auto& identifier : identifiers) {
+    const auto root =
+        (registryFile_.parent_path() / "CloudStorage" / folderName(identifier)).lexically_normal();
+    const auto relative = wanted.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    if (auto item = scripts_->itemAt(identifier, relative)) return {*item, identifier};
+    break;
+  }
+  throw FileProviderError(FileProviderError::noSuchItem,
+                          "No File Provider item is at " + path.string());
+}
+
 void FileProviderDomainManager::signalErrorResolved(const std::string& identifier, int errorCode) {
   std::lock_guard lock(mutex_);
   refreshShared();

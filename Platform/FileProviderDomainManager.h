@@ -56,6 +56,14 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
 
   // Where the domain's root container appears to the user.
   std::filesystem::path userVisibleRootURL(const std::string& identifier);
+  // The item and domain identifiers of a file below a domain's user-visible
+  // root; FileProviderError noSuchItem outside every root or for a path no
+  // item has.
+  struct FileIdentifiers {
+    std::string itemIdentifier;
+    std::string domainIdentifier;
+  };
+  FileIdentifiers identifierForUserVisibleFile(const std::filesystem::path& path);
   void signalErrorResolved(const std::string& identifier, int errorCode);
   std::vector<int> resolvedErrors(const std::string& identifier) const;
 

@@ -2,6 +2,7 @@
 
 #include "Platform/FileProviderDomainManager.h"
 #include "Platform/FileProviderEnumerator.h"
+#include "Platform/FileProviderError.h"
 
 namespace vx::platform {
 
@@ -28,6 +29,25 @@ void FileProviderManager::waitForChangesOnItemsBelowItem(
     const std::string&, std::function<void(std::exception_ptr)> completion) const {
   // The scripted outcomes stand for the whole domain, whatever item is named.
   registry_->scripts()->waitForChanges(identifier_, std::move(completion));
+}
+
+void FileProviderManager::waitForStabilization(
+    std::function<void(std::exception_ptr)> completion) const {
+  registry_->scripts()->waitForStabilization(identifier_, std::move(completion));
+}
+
+void FileProviderManager::evictItem(const std::string& itemIdentifier) const {
+  registry_->scripts()->evict(identifier_, itemIdentifier);
+}
+
+std::filesystem::path FileProviderManager::userVisibleURLForItem(
+    const std::string& itemIdentifier) const {
+  const auto relative = registry_->scripts()->itemPath(identifier_, itemIdentifier);
+  if (!relative) {
+    throw FileProviderError(FileProviderError::noSuchItem,
+                            "The item " + itemIdentifier + " does not exist");
+  }
+  return userVisibleRootURL() / *relative;
 }
 
 }  // namespace vx::platform

@@ -33,6 +33,14 @@ class FileProviderManager {
   // the item have been synchronised, or with the error that ended the wait.
   void waitForChangesOnItemsBelowItem(const std::string& itemIdentifier,
                                       std::function<void(std::exception_ptr)> completion) const;
+  // The same for the domain's stabilisation.
+  void waitForStabilization(std::function<void(std::exception_ptr)> completion) const;
+
+  // Drops the item's local content; fails with the framework's error.
+  void evictItem(const std::string& itemIdentifier) const;
+  // Where the item appears to the user; FileProviderError noSuchItem when the
+  // domain has no such item.
+  std::filesystem::path userVisibleURLForItem(const std::string& itemIdentifier) const;
 
  private:
   std::shared_ptr<FileProviderDomainManager> registry_;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,11 +32,17 @@ struct FileProviderEnumerationScript {
   FileProviderError failure{FileProviderError::serverUnreachable, "The enumeration failed"};
 };
 
-// How one wait for the changes below an item ends.
+// The two waits a domain's manager offers.
+enum class FileProviderWaitKind { changesBelowItem, stabilization };
+
+// How one wait for the changes below an item, or for the domain's
+// stabilisation, ends.
 struct FileProviderChangeWaitOutcome {
   enum class Kind { done, error, pendingUntilReleased };
   Kind kind = Kind::done;
   FileProviderError error{FileProviderError::serverUnreachable, "The wait failed"};
+  // How long a done or failed wait takes before it ends.
+  std::chrono::milliseconds delay{0};
 
   static FileProviderChangeWaitOutcome done() { return {}; }
   static FileProviderChangeWaitOutcome failed(FileProviderError error) {
@@ -41,6 +50,11 @@ struct FileProviderChangeWaitOutcome {
   }
   static FileProviderChangeWaitOutcome pendingUntilReleased() {
     return {Kind::pendingUntilReleased, {FileProviderError::serverUnreachable, ""}};
+  }
+  FileProviderChangeWaitOutcome after(std::chrono::milliseconds wait) const {
+    auto delayed = *this;
+    delayed.delay = wait;
+    return delayed;
   }
 };
 
@@ -62,6 +76,8 @@ class FileProviderScripts {
   // ends at once without error.
   void queueChangeWaitOutcomes(const std::string& identifier,
                                std::vector<FileProviderChangeWaitOutcome> outcomes);
+  void queueStabilizationOutcomes(const std::string& identifier,
+                                  std::vector<FileProviderChangeWaitOutcome> outcomes);
   // Ends every wait held as pending, without error or with `error`.
   void releaseChangeWaits(const std::string& identifier,
                           std::optional<FileProviderError> error = std::nullopt);
@@ -70,6 +86,22 @@ class FileProviderScripts {
   // Calls `completion` once, on a File Provider thread, as the next outcome says.
   void waitForChanges(const std::string& identifier,
                       std::function<void(std::exception_ptr)> completion);
+  void waitForStabilization(const std::string& identifier,
+                            std::function<void(std::exception_ptr)> completion);
+
+  // Where an item appears below the domain's user-visible root.
+  void placeItem(const std::string& identifier, const std::string& itemIdentifier,
+                 const std::filesystem::path& relativePath);
+  std::optional<std::filesystem::path> itemPath(const std::string& identifier,
+                                                const std::string& itemIdentifier) const;
+  std::optional<std::string> itemAt(const std::string& identifier,
+                                    const std::filesystem::path& relativePath) const;
+
+  // Eviction takes the item out of the materialised items; the refusing ones
+  // fail and stay.
+  void refuseEviction(const std::string& identifier, std::set<std::string> itemIdentifiers);
+  void evict(const std::string& identifier, const std::string& itemIdentifier);
+  std::vector<std::string> evictions(const std::string& identifier) const;
 
  private:
   using Completion = std::function<void(std::exception_ptr)>;
@@ -79,13 +111,23 @@ class FileProviderScripts {
     std::uint64_t requests = 0;
   };
   using EnumerationKey = std::pair<std::string, FileProviderEnumerationKind>;
+  using WaitKey = std::pair<std::string, FileProviderWaitKind>;
+  struct Evictions {
+    std::set<std::string> refused;
+    std::vector<std::string> evicted;
+  };
 
-  static void complete(Completion completion, std::exception_ptr error);
+  void queueOutcomes(const WaitKey& key, std::vector<FileProviderChangeWaitOutcome> outcomes);
+  void wait(const WaitKey& key, Completion completion);
+  static void complete(Completion completion, std::exception_ptr error,
+                       std::chrono::milliseconds delay = {});
 
   mutable std::mutex mutex_;
   std::map<EnumerationKey, FileProviderEnumerationScript> enumerations_;
   std::map<EnumerationKey, std::uint64_t> pageRequests_;
-  std::map<std::string, ChangeWaits> changeWaits_;
+  std::map<WaitKey, ChangeWaits> changeWaits_;
+  std::map<std::string, std::map<std::string, std::filesystem::path>> itemPaths_;
+  std::map<std::string, Evictions> evictions_;
 };
 
 }  // namespace vx::platform

@@ -138,6 +138,50 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
   // Removes the log folders of the other processes.
   grpc::ServerUnaryReactor* SignalLogout(grpc::CallbackServerContext* context,
                                          const EmptyParams* request, EmptyResult* reply) override;
+
+  // File Provider items, waits and local files.
+  grpc::ServerUnaryReactor* EvictAll(grpc::CallbackServerContext* context,
+                                     const EvictAllParams* request, EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* DeleteItem(grpc::CallbackServerContext* context,
+                                       const DeleteItemParams* request,
+                                       EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* GetFileIdentifierForPath(
+      grpc::CallbackServerContext* context, const GetFileIdentifierForPathParams* request,
+      GetFileIdentifierForPathResult* reply) override;
+  // Answered at once: the file-system work runs before the handler returns.
+  grpc::ServerUnaryReactor* TouchFile(grpc::CallbackServerContext* context,
+                                      const TouchFileParams* request, EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* MoveItemsBetweenDifferentStorages(
+      grpc::CallbackServerContext* context, const MoveItemsBetweenDifferentStoragesParams* request,
+      EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* WaitForStabilization(grpc::CallbackServerContext* context,
+                                                 const WaitForStabilizationParams* request,
+                                                 EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* GetPendingOperations(grpc::CallbackServerContext* context,
+                                                 const GetPendingOperationsParams* request,
+                                                 PendingOperations* reply) override;
+  grpc::ServerUnaryReactor* WaitForAllPendingOperations(
+      grpc::CallbackServerContext* context, const WaitForAllPendingOperationsParams* request,
+      EmptyResult* reply) override;
+
+  // Diagnostics, answered at once.
+  grpc::ServerUnaryReactor* GetGitRevisionAndDate(grpc::CallbackServerContext* context,
+                                                  const EmptyParams* request,
+                                                  GitResult* reply) override;
+  grpc::ServerUnaryReactor* OnTestStarted(grpc::CallbackServerContext* context,
+                                          const OnTestStartedParams* request,
+                                          EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* LogMessage(grpc::CallbackServerContext* context,
+                                       const LogMessageParams* request,
+                                       EmptyResult* reply) override;
+
+  // Requests passed on: the maker's feedback form, a domain's extension.
+  grpc::ServerUnaryReactor* SendUserFeedback(grpc::CallbackServerContext* context,
+                                             const SendUserFeedbackParams* request,
+                                             EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* OpenWebDrmFile(grpc::CallbackServerContext* context,
+                                           const OpenWebDrmFileParams* request,
+                                           OpenWebDrmFileResult* reply) override;
 };
 
 }  // namespace vx

@@ -1,5 +1,8 @@
 #include "Common/Server/FeedbackTarget.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "Common/Server/Http/RequestParameters.h"
 
 // Build settings of the feedback form.
@@ -17,6 +20,9 @@ FeedbackTarget FeedbackTarget::send(std::string email, std::string message, std:
 }
 
 std::string FeedbackTarget::baseURL() {
+  // Only another HTTPS origin may stand in for the build's host.
+  const char* override = std::getenv("CORVEXA_FEEDBACK_BASE_URL");
+  if (override != nullptr && std::string_view(override).starts_with("https://")) return override;
   return VX_FEEDBACK_BASE_URL;
 }
 

@@ -1,0 +1,10 @@
+#include "Backend/Handlers/HandlerTimings.h"
+
+namespace vx {
+
+HandlerTimings& handlerTimings() {
+  static auto* timings = new HandlerTimings();
+  return *timings;
+}
+
+}  // namespace vx

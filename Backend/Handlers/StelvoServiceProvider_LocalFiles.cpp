@@ -1,0 +1,156 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "Backend/Handlers/CallStatus.h"
+#include "Backend/Handlers/HandlerError.h"
+#include "Backend/Handlers/HandlerTimings.h"
+#include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Handlers/UnaryReplies.h"
+#include "Backend/Handlers/UnaryTask.h"
+#include "Common/Server/Errors/ServerError.h"
+#include "Common/Utilities/Log.h"
+#include "Platform/FileDescriptor.h"
+#include "Platform/RandomUUID.h"
+
+namespace vx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sibling that becomes the touched folder.
+constexpr const char* kTouchFolderName = "d8d30bd4-60c2-40ae-afe2-87ea8e98fef7";
+
+[[noreturn]] void throwErrno(const std::string& what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// A path as a file URL names it: without a trailing "/".
+fs::path withoutTrailingSlash(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  return fs::path(trimmed);
+}
+
+// Replaces the folder by a new one, the children moved along unless ignored;
+// the former folder stays beside it under a fresh name.
+void touchFolder(const fs::path& folder, bool ignoreChildren) {
+  const fs::path parent = folder.parent_path();
+  const fs::path touch = parent / kTouchFolderName;
+  if (::mkdir(touch.c_str(), 0777) != 0) throwErrno("Cannot create the folder", touch);
+  if (!ignoreChildren) {
+    for (const auto& child : fs::directory_iterator(folder)) {
+      fs::rename(child.path(), touch / child.path().filename());
+    }
+  }
+  const auto setAside = platform::randomUUID();
+  if (!setAside) throw HandlerError("Cannot make a folder name");
+  fs::rename(folder, parent / *setAside);
+  fs::rename(touch, folder);
+}
+
+// Writes the first byte back in place, so only the modification time changes.
+void touchRegularFile(const fs::path& file) {
+  const platform::FileDescriptor descriptor(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+  if (descriptor.get() < 0) throwErrno("Cannot open the file", file);
+  char first = 0;
+  const ssize_t read = ::pread(descriptor.get(), &first, 1, 0);
+  if (read < 0) throw HandlerError("Reading data failed");
+  if (read == 0) {
+    // Writing nothing would not change the time of an empty file.
+    if (::futimens(descriptor.get(), nullptr) != 0) throwErrno("Cannot touch the file", file);
+    return;
+  }
+  if (::pwrite(descriptor.get(), &first, 1, 0) != 1) throwErrno("Cannot write the file", file);
+}
+
+boost::asio::awaitable<void> sleepFor(std::chrono::nanoseconds duration) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
+  co_await timer.async_wait(boost::asio::use_awaitable);
+}
+
+void logMove(const std::string& text) {
+  logDebug("moveItemsBetweenDifferentStorages: " + text);
+}
+
+// Waits until nothing is left at the destination, the limit tested first.
+// Takes the path by value: the coroutine outlives its caller's temporaries.
+boost::asio::awaitable<void> awaitDestinationGone(fs::path destination) {
+  const auto& timings = handlerTimings();
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (std::chrono::steady_clock::now() - start >= timings.moveDestinationWaitLimit) {
+      logMove("Item in destination exists - cannot proceed.");
+      throw ServerError::ConflictFilePresentOnServerWithDifferentData();
+    }
+    if (!fs::exists(fs::symlink_status(destination))) break;
+    auto sleep = sleepFor(timings.moveDestinationPollInterval);
+    co_await std::move(sleep);
+  }
+  logMove("Destination already removed can proceed with updating.");
+}
+
+boost::asio::awaitable<EmptyResult> moveItemsBody(MoveItemsBetweenDifferentStoragesParams request) {
+  logMove("Started new task to copy + delete items between storages.");
+  const std::string& source = request.srcpath();
+  const std::string& destination = request.dstpath();
+  if (source.empty() || destination.empty()) {
+    logMove("Either src or dest is empty, error!");
+    throw ServerError::SourceAndDestDoNotExist();
+  }
+  auto wait = awaitDestinationGone(fs::path(destination));
+  co_await std::move(wait);
+  // "x/y/dest/" has the parent "x/y", as "x/y/dest" has.
+  const fs::path parent = withoutTrailingSlash(destination).parent_path();
+  if (!parent.empty() && !fs::exists(parent)) {
+    logMove("Creating folder " + parent.string());
+    fs::create_directories(parent);
+  }
+  logMove("try copying from: " + source + " -> to: " + destination);
+  fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  logMove("copied successfully from: " + source + " -> to: " + destination);
+  logMove("try deleting " + source + " after copy.");
+  fs::remove_all(source);
+  logMove("successfully deleted " + source + " after copy is done.");
+  co_return EmptyResult();
+}
+
+}  // namespace
+
+grpc::ServerUnaryReactor* StelvoServiceProvider::TouchFile(grpc::CallbackServerContext* context,
+                                                           const TouchFileParams* request,
+                                                           EmptyResult* /*reply*/) {
+  try {
+    const fs::path path = withoutTrailingSlash(request->path());
+    if (fs::is_directory(path)) {
+      touchFolder(path, request->ignorechildren());
+    } else {
+      touchRegularFile(path);
+    }
+  } catch (...) {
+    const auto failure = std::current_exception();
+    logError("Touching " + request->path() + " failed: " + errorDescription(failure));
+    return finishUnary(context, failureStatus(failure));
+  }
+  return finishUnary(context, grpc::Status::OK);
+}
+
+grpc::ServerUnaryReactor* StelvoServiceProvider::MoveItemsBetweenDifferentStorages(
+    grpc::CallbackServerContext* context, const MoveItemsBetweenDifferentStoragesParams* request,
+    EmptyResult* reply) {
+  FailureLine failure{"moveItemsBetweenDifferentStorages failed: ", LogLevel::warning};
+  return startUnaryTask(context, request, reply, moveItemsBody, std::move(failure));
+}
+
+}  // namespace vx

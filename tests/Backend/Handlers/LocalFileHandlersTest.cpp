@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Backend/Handlers/HandlerTimings.h"
+#include "Backend/Handlers/StelvoServiceProvider.h"
+#include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Common/Utilities/LogLinesCapture.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr const char* kTouchFolder = "d8d30bd4-60c2-40ae-afe2-87ea8e98fef7";
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> names(const fs::path& folder) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename());
+  return found;
+}
+
+// TouchFile and MoveItemsBetweenDifferentStorages on real folders of a fresh
+// temporary folder; they need no domain.
+class LocalFileHandlersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/localfiles-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    saved_ = handlerTimings();
+  }
+  void TearDown() override {
+    server_.stop();
+    handlerTimings() = saved_;
+    fs::remove_all(folder_);
+  }
+
+  grpc::Status touch(const fs::path& path, bool ignoreChildren) {
+    TouchFileParams request;
+    request.set_path(path.string());
+    request.set_ignorechildren(ignoreChildren);
+    EmptyResult reply;
+    return server_.callPath("/Stelvo/TouchFile", request, &reply);
+  }
+  grpc::Status move(const std::string& source, const std::string& destination) {
+    MoveItemsBetweenDifferentStoragesParams request;
+    request.set_srcpath(source);
+    request.set_dstpath(destination);
+    EmptyResult reply;
+    return server_.callPath("/Stelvo/MoveItemsBetweenDifferentStorages", request, &reply);
+  }
+  // A folder "top/work" holding the files a and b.
+  fs::path folderWithChildren() {
+    const fs::path work = folder_ / "top" / "work";
+    fs::create_directories(work);
+    std::ofstream(work / "a") << "A";
+    std::ofstream(work / "b") << "B";
+    return work;
+  }
+  // The folders beside `path` other than itself.
+  std::vector<fs::path> siblings(const fs::path& path) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+      if (entry.path() != path) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  testing::LogLinesCapture log_;
+  test::DispatchServer server_;
+  fs::path folder_;
+  HandlerTimings saved_;
+};
+
+TEST_F(LocalFileHandlersTest, TouchingAFolderReplacesItAndSetsTheFormerOneAside) {
+  struct Case {
+    bool ignoreChildren;
+    std::set<std::string> inNewFolder;
+    std::set<std::string> inFormerFolder;
+  };
+  for (const Case& c : {Case{false, {"a", "b"}, {}}, Case{true, {}, {"a", "b"}}}) {
+    SCOPED_TRACE(c.ignoreChildren);
+    const fs::path work = folderWithChildren();
+    struct stat before {};
+    ASSERT_EQ(::stat(work.c_str(), &before), 0);
+    ASSERT_TRUE(touch(work, c.ignoreChildren).ok());
+    struct stat after {};
+    ASSERT_EQ(::stat(work.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(names(work), c.inNewFolder);
+    const auto aside = siblings(work);
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string name = aside[0].filename();
+    ASSERT_EQ(name.size(), 36u);
+    EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF-"), std::string::npos) << name;
+    EXPECT_EQ(names(aside[0]), c.inFormerFolder);
+    fs::remove_all(folder_ / "top");
+  }
+}
+
+TEST_F(LocalFileHandlersTest, TouchingFailsWhenTheTouchFolderExistsAndChangesNothing) {
+  const fs::path work = folderWithChildren();
+  fs::create_directory(work.parent_path() / kTouchFolder);
+  const grpc::Status status = touch(work, false);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(names(work), (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(siblings(work).size(), 1u);
+  EXPECT_EQ(log_.count("Touching " + work.string() + " failed: "), 1u);
+}
+
+TEST_F(LocalFileHandlersTest, TouchingAFileKeepsItsContentAndRenewsItsTime) {
+  for (const std::string& text : {std::string("hello"), std::string()}) {
+    SCOPED_TRACE(text);
+    const fs::path file = folder_ / "f.txt";
+    std::ofstream(file) << text;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(file, old);
+    ASSERT_TRUE(touch(file, false).ok());
+    EXPECT_EQ(contents(file), text);
+    EXPECT_GT(fs::last_write_time(file), old + std::chrono::minutes(30));
+  }
+  const fs::path missing = folder_ / "missing.txt";
+  const grpc::Status status = touch(missing, false);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(log_.count("Touching " + missing.string() + " failed: "), 1u);
+}
+
+TEST_F(LocalFileHandlersTest, MoveRefusesAnEmptyPathAndADestinationThatStays) {
+  const grpc::Status empty = move("", (folder_ / "dest").string());
+  EXPECT_EQ(empty.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(empty.error_message(), "SourceAndDestDoNotExist");
+  EXPECT_EQ(log_.linesStartingWith("moveItemsBetweenDifferentStorages failed: "),
+            std::vector<std::string>{"moveItemsBetweenDifferentStorages failed: Source and "
+                                     "destination do not exist during rename."});
+
+  handlerTimings().moveDestinationPollInterval = milliseconds(10);
+  handlerTimings().moveDestinationWaitLimit = milliseconds(200);
+  std::ofstream(folder_ / "src") << "new";
+  std::ofstream(folder_ / "dest") << "old";
+  const grpc::Status stays = move((folder_ / "src").string(), (folder_ / "dest").string());
+  EXPECT_EQ(stays.error_message(), "ConflictFilePresentOnServerWithDifferentData");
+  EXPECT_EQ(contents(folder_ / "dest"), "old");
+  EXPECT_TRUE(fs::exists(folder_ / "src"));
+}
+
+TEST_F(LocalFileHandlersTest, MoveWaitsForTheDestinationToGoThenCopiesAndDeletes) {
+  std::ofstream(folder_ / "src") << "new";
+  std::ofstream(folder_ / "dest") << "old";
+  std::thread remover([&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    fs::remove(folder_ / "dest");
+  });
+  const grpc::Status status = move((folder_ / "src").string(), (folder_ / "dest").string());
+  remover.join();
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  EXPECT_EQ(contents(folder_ / "dest"), "new");
+  EXPECT_FALSE(fs::exists(folder_ / "src"));
+}
+
+TEST_F(LocalFileHandlersTest, MoveCreatesTheMissingParentsOfTheDestination) {
+  struct Case {
+    const char* destination;
+    const char* created;
+  };
+  // A trailing "/" names the same folder: no stray "x/y/d" appears.
+  for (const Case& c : {Case{"x/y/dest", "x/y/dest"}, Case{"p/q/dest/", "p/q/dest"}}) {
+    SCOPED_TRACE(c.destination);
+    fs::create_directory(folder_ / "src");
+    std::ofstream(folder_ / "src" / "inner.txt") << "inner";
+    const std::string destination = (folder_ / c.destination).string();
+    ASSERT_TRUE(move((folder_ / "src").string(), destination).ok());
+    EXPECT_EQ(contents(folder_ / c.created / "inner.txt"), "inner");
+    EXPECT_EQ(names(fs::path(folder_ / c.created).parent_path()), std::set<std::string>{"dest"});
+    EXPECT_FALSE(fs::exists(folder_ / "src"));
+  }
+}
+
+}  // namespace
+}  // namespace vx
