@@ -17,6 +17,7 @@
 #include "Platform/FileProviderError.h"
 #include "Platform/FileProviderManager.h"
 #include "Platform/FileProviderScripts.h"
+#include "Platform/FileProviderTestingScripts.h"
 
 namespace vx::platform {
 
@@ -76,6 +77,10 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   std::vector<Removal> removals() const;
   // Testing: the items and waits of each domain, shared with its managers.
   const std::shared_ptr<FileProviderScripts>& scripts() const { return scripts_; }
+  // Testing: the operations each domain's testing mode holds back.
+  const std::shared_ptr<FileProviderTestingScripts>& testingScripts() const {
+    return testingScripts_;
+  }
 
  private:
   explicit FileProviderDomainManager(std::filesystem::path registryFile);
@@ -120,6 +125,8 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   std::deque<FileProviderError> removalFailures_;
   std::vector<Removal> removals_;
   const std::shared_ptr<FileProviderScripts> scripts_ = std::make_shared<FileProviderScripts>();
+  const std::shared_ptr<FileProviderTestingScripts> testingScripts_ =
+      std::make_shared<FileProviderTestingScripts>();
 };
 
 }  // namespace vx::platform

@@ -50,4 +50,14 @@ std::filesystem::path FileProviderManager::userVisibleURLForItem(
   return userVisibleRootURL() / *relative;
 }
 
+std::vector<FileProviderTestingOperation> FileProviderManager::listAvailableTestingOperations()
+    const {
+  return registry_->testingScripts()->list(identifier_);
+}
+
+FileProviderTestingScripts::Failures FileProviderManager::runTestingOperations(
+    const std::vector<FileProviderTestingOperation>& operations) const {
+  return registry_->testingScripts()->run(identifier_, operations);
+}
+
 }  // namespace vx::platform

@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "Platform/FileProviderTestingOperation.h"
+#include "Platform/FileProviderTestingScripts.h"
 
 namespace vx::platform {
 
@@ -41,6 +45,13 @@ class FileProviderManager {
   // Where the item appears to the user; FileProviderError noSuchItem when the
   // domain has no such item.
   std::filesystem::path userVisibleURLForItem(const std::string& itemIdentifier) const;
+
+  // The testing mode's held-back operations of the domain, and running some of
+  // them: the failed ones with their errors, or the error of the whole call
+  // thrown. Both block their thread as the framework's calls do.
+  std::vector<FileProviderTestingOperation> listAvailableTestingOperations() const;
+  FileProviderTestingScripts::Failures runTestingOperations(
+      const std::vector<FileProviderTestingOperation>& operations) const;
 
  private:
   std::shared_ptr<FileProviderDomainManager> registry_;

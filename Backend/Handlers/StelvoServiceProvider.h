@@ -164,6 +164,14 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
       grpc::CallbackServerContext* context, const WaitForAllPendingOperationsParams* request,
       EmptyResult* reply) override;
 
+  // File Provider testing mode, inside the domain's task slots.
+  grpc::ServerUnaryReactor* ListAvailableTestingOperations(
+      grpc::CallbackServerContext* context, const ListAvailableTestingOperationsParams* request,
+      TestingOperations* reply) override;
+  grpc::ServerUnaryReactor* RunTestingOperations(grpc::CallbackServerContext* context,
+                                                 const RunTestingOperationsParams* request,
+                                                 RunTestingOperationsResults* reply) override;
+
   // Diagnostics, answered at once.
   grpc::ServerUnaryReactor* GetGitRevisionAndDate(grpc::CallbackServerContext* context,
                                                   const EmptyParams* request,
