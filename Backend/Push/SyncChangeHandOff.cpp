@@ -1,19 +1,11 @@
 #include "Backend/Push/SyncChangeHandOff.h"
 
-#include "Backend/Service/ServiceWaiters.h"
+#include "Backend/Service/Service.h"
 
 namespace vx {
-namespace {
-
-boost::asio::awaitable<void> wakeSyncChangeSubscribers(Domain domain, std::optional<EventDetails>) {
-  syncChangeWaiters().notifyAll(domain.id());
-  co_return;
-}
-
-}  // namespace
 
 SyncChangeHandOff& syncChangeHandOff() {
-  static auto* handOff = new SyncChangeHandOff(wakeSyncChangeSubscribers);
+  static auto* handOff = new SyncChangeHandOff(Service::addSyncChangeEvent);
   return *handOff;
 }
 

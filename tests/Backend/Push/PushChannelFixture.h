@@ -108,6 +108,10 @@ class PushChannelFixture : public LoginRoadFixture {
     LoginRoadFixture::TearDown();
   }
 
+  // The channel clients hand their events to the service, as in the process,
+  // instead of to the recorder.
+  void handToService() { syncChangeHandOff() = savedHandOff_; }
+
   static void setRealTime(const Domain& domain, bool enabled) {
     VXSystemStatus status;
     status.realTimeEnabled = enabled;
