@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,6 +114,119 @@ TEST_F(StelvoEndToEndTest, OpenSettingsStreamDoesNotHoldUpTheStop) {
   EXPECT_EQ(backend_->waitForExit(std::chrono::seconds(15)), 0);
   EXPECT_FALSE(stream->Read(&message));
   EXPECT_FALSE(stream->Finish().ok());
+}
+
+TEST_F(StelvoEndToEndTest, TransfersActivitiesAndConflictsTravelTheSocket) {
+  GetTransfersStreamParams transfersRequest;
+  *transfersRequest.mutable_domain() = domain_;
+  auto transfersContext = context();
+  auto transfers = stub_->GetTransfersStream(transfersContext.get(), transfersRequest);
+  RpcTransfers transferList;
+  ASSERT_TRUE(transfers->Read(&transferList));
+  EXPECT_EQ(transferList.transfers_size(), 0);
+
+  AddTransferParams add;
+  *add.mutable_domain() = domain_;
+  add.set_relpath("docs/a.txt");
+  add.set_totalunitcount(10);
+  add.set_cancancel(true);
+  AddTransferResult added;
+  ASSERT_TRUE(stub_->AddTransfer(context().get(), add, &added).ok());
+  ASSERT_TRUE(transfers->Read(&transferList));
+  ASSERT_EQ(transferList.transfers_size(), 1);
+  EXPECT_EQ(transferList.transfers(0).id(), added.id());
+  EXPECT_EQ(transferList.transfers(0).relpath(), "docs/a.txt");
+
+  CancelTransferParams cancel;
+  cancel.set_id(added.id());
+  EmptyResult empty;
+  ASSERT_TRUE(stub_->CancelTransfer(context().get(), cancel, &empty).ok());
+  UpdateTransferParams update;
+  update.set_id(added.id());
+  update.set_completedunitcount(4);
+  UpdateTransferResult updated;
+  ASSERT_TRUE(stub_->UpdateTransfer(context().get(), update, &updated).ok());
+  EXPECT_TRUE(updated.canceled());
+  RemoveTransferParams remove;
+  remove.set_id(added.id());
+  ASSERT_TRUE(stub_->RemoveTransfer(context().get(), remove, &empty).ok());
+  update.set_id(added.id() + 1000);
+  const auto missing = stub_->UpdateTransfer(context().get(), update, &updated);
+  EXPECT_EQ(missing.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(missing.error_message(),
+            "Transfer not found by id " + std::to_string(added.id() + 1000));
+
+  GetActivitiesStreamParams activitiesRequest;
+  *activitiesRequest.mutable_domain() = domain_;
+  auto activitiesContext = context();
+  auto activities = stub_->GetActivitiesStream(activitiesContext.get(), activitiesRequest);
+  Activities activityList;
+  ASSERT_TRUE(activities->Read(&activityList));
+  AddActivityParams activity;
+  *activity.mutable_domain() = domain_;
+  activity.mutable_activity()->set_type(RpcActivity::NEW_ITEM);
+  activity.mutable_activity()->set_relpath1("docs/b.txt");
+  ASSERT_TRUE(stub_->AddActivity(context().get(), activity, &empty).ok());
+  ASSERT_TRUE(activities->Read(&activityList));
+  ASSERT_GE(activityList.activities_size(), 1);
+  EXPECT_EQ(activityList.activities(activityList.activities_size() - 1).relpath1(), "docs/b.txt");
+
+  GetConflictsStreamParams conflictsRequest;
+  *conflictsRequest.mutable_domain() = domain_;
+  auto conflictsContext = context();
+  auto conflicts = stub_->GetConflictsStream(conflictsContext.get(), conflictsRequest);
+  ConflictEntries conflictList;
+  ASSERT_TRUE(conflicts->Read(&conflictList));
+  EXPECT_EQ(conflictList.conflicts_size(), 0);
+  DismissConflictParams dismiss;
+  *dismiss.mutable_domain() = domain_;
+  dismiss.set_id(12345);
+  DismissConflictResponse dismissed;
+  const auto unknown = stub_->DismissConflict(context().get(), dismiss, &dismissed);
+  EXPECT_EQ(unknown.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(unknown.error_message(), "Conflict not found");
+
+  for (auto* open : {transfersContext.get(), activitiesContext.get(), conflictsContext.get()}) {
+    open->TryCancel();
+  }
+}
+
+TEST_F(StelvoEndToEndTest, FileProviderCallsWithoutAManagerAndLocalFileCalls) {
+  // The child's File Provider registry does not know the stored domain.
+  const std::string noManager = "Could not get manager for domain " + domain_.name();
+  ListAvailableTestingOperationsParams list;
+  *list.mutable_domain() = domain_;
+  TestingOperations operations;
+  EXPECT_EQ(
+      stub_->ListAvailableTestingOperations(context().get(), list, &operations).error_message(),
+      noManager);
+  GetPendingOperationsParams pending;
+  *pending.mutable_domain() = domain_;
+  PendingOperations pendingList;
+  EXPECT_EQ(stub_->GetPendingOperations(context().get(), pending, &pendingList).error_message(),
+            noManager);
+
+  const auto source = folder_.path() / "source.txt";
+  const auto destination = folder_.path() / "x" / "y" / "moved.txt";
+  std::ofstream(source) << "content";
+  MoveItemsBetweenDifferentStoragesParams move;
+  move.set_srcpath(source.string());
+  move.set_dstpath(destination.string());
+  EmptyResult empty;
+  ASSERT_TRUE(stub_->MoveItemsBetweenDifferentStorages(context().get(), move, &empty).ok());
+  EXPECT_FALSE(std::filesystem::exists(source));
+  EXPECT_EQ(test::readWholeFile(destination), "content");
+
+  TouchFileParams touch;
+  touch.set_path((folder_.path() / "x").string());
+  ASSERT_TRUE(stub_->TouchFile(context().get(), touch, &empty).ok());
+  EXPECT_EQ(test::readWholeFile(destination), "content") << "the children move along";
+
+  LogMessageParams line;
+  line.set_level("error");
+  line.set_message("x");
+  ASSERT_TRUE(stub_->LogMessage(context().get(), line, &empty).ok());
+  EXPECT_TRUE(answersVersion());
 }
 
 }  // namespace
