@@ -4,6 +4,7 @@
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
@@ -133,14 +134,15 @@ asio::awaitable<void> timeoutAfter(asio::steady_timer::duration duration) {
   throw HandlerError("Timeout");
 }
 
-asio::awaitable<EmptyResult> waitForAllPendingOperationsBody(
-    WaitForAllPendingOperationsParams request) {
+// Runs on a strand of its own: the first child to end cancels the other, and
+// a cancellation may only reach a child on the thread it runs on.
+asio::awaitable<EmptyResult> raceWaitAgainstTimeout(WaitForAllPendingOperationsParams request) {
   const auto executor = co_await asio::this_coro::executor;
   auto wait = asio::co_spawn(executor, Service::waitForAllPendingOperations(request.domain()),
                              asio::deferred);
   auto timer =
       asio::co_spawn(executor, timeoutAfter(timerDuration(request.timeouts())), asio::deferred);
-  // The first to end cancels the other; both have ended when the group answers.
+  // Both have ended when the group answers.
   auto group = asio::experimental::make_parallel_group(std::move(wait), std::move(timer));
   auto first = asio::experimental::wait_for_one();
   auto token = asio::use_awaitable;
@@ -150,6 +152,15 @@ asio::awaitable<EmptyResult> waitForAllPendingOperationsBody(
     co_return EmptyResult();
   }
   std::rethrow_exception(timerFailure);
+}
+
+asio::awaitable<EmptyResult> waitForAllPendingOperationsBody(
+    WaitForAllPendingOperationsParams request) {
+  const auto executor = co_await asio::this_coro::executor;
+  const auto strand = asio::make_strand(executor);
+  auto race =
+      asio::co_spawn(strand, raceWaitAgainstTimeout(std::move(request)), asio::use_awaitable);
+  co_return co_await std::move(race);
 }
 
 }  // namespace

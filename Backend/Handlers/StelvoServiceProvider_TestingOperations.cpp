@@ -226,8 +226,12 @@ asio::awaitable<RunTestingOperationsResults> runOperations(RunTestingOperationsP
   for (const auto& op : operations) {
     children.push_back(asio::co_spawn(executor, runOne(manager, op), asio::deferred));
   }
+  // Every block is queued at once and none can be stopped once started, so
+  // the group waits for all of them; a failed call is looked for afterwards.
+  // (Cancelling the others from the thread of the first failure would also
+  // touch children running on other threads.)
   auto group = asio::experimental::make_parallel_group(std::move(children));
-  auto condition = asio::experimental::wait_for_one_error();
+  auto condition = asio::experimental::wait_for_all();
   auto token = asio::use_awaitable;
   auto [order, failures, partials] = co_await group.async_wait(condition, token);
   for (const auto index : order) {
