@@ -6,10 +6,11 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 
 #include "Platform/DomainModelError.h"
-#include "Platform/RandomUUID.h"
+#include "Platform/MachineUniqueId.h"
 #include "Platform/SqliteError.h"
 
 namespace vx::platform {
@@ -69,9 +70,11 @@ void createPrivateFolder(const std::filesystem::path& folder) {
 }
 
 std::string newUUID() {
-  auto uuid = randomUUID();
-  if (!uuid) throw DomainModelError("Cannot make a store identifier");
-  return *uuid;
+  try {
+    return randomUuid();
+  } catch (const std::exception&) {
+    throw DomainModelError("Cannot make a store identifier");
+  }
 }
 
 // Reads only, so a damaged or foreign file stays exactly as it was.

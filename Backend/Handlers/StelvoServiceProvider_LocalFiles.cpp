@@ -21,7 +21,7 @@
 #include "Common/Server/Errors/ServerError.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/FileDescriptor.h"
-#include "Platform/RandomUUID.h"
+#include "Platform/MachineUniqueId.h"
 
 namespace vx {
 
@@ -54,9 +54,7 @@ void touchFolder(const fs::path& folder, bool ignoreChildren) {
       fs::rename(child.path(), touch / child.path().filename());
     }
   }
-  const auto setAside = platform::randomUUID();
-  if (!setAside) throw HandlerError("Cannot make a folder name");
-  fs::rename(folder, parent / *setAside);
+  fs::rename(folder, parent / platform::randomUuid());
   fs::rename(touch, folder);
 }
 
