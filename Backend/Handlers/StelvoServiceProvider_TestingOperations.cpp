@@ -1,11 +1,11 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "Backend/Service/ServiceTaskQueues.h"
 #include "Backend/Service/TestingOperationHolder.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/OneShotContinuation.h"
 #include "Platform/CocoaError.h"
 #include "Platform/Executors.h"
 #include "Platform/FileProviderTestingOperation.h"
@@ -214,39 +215,67 @@ asio::awaitable<RunTestingOperationsResults> runOne(platform::FileProviderManage
   co_return partial;
 }
 
+// What the children of one run have handed back, in the order they finished.
+struct RunChildren {
+  std::mutex mutex;
+  std::size_t running = 0;
+  std::vector<RunTestingOperationsResults> partials;
+  std::exception_ptr failure;
+  std::shared_ptr<OneShotContinuation<>> allEnded;
+
+  void childEnded(std::exception_ptr error, RunTestingOperationsResults partial) {
+    std::shared_ptr<OneShotContinuation<>> last;
+    {
+      std::lock_guard lock(mutex);
+      if (error && !failure) failure = error;
+      if (!error) partials.push_back(std::move(partial));
+      if (--running == 0) last = allEnded;
+    }
+    if (last) last->resume();
+  }
+};
+
+// One child per operation, side by side. Every block is queued at once and
+// none can be stopped once started, so the run waits for all of them.
+asio::awaitable<void> runChildren(platform::FileProviderManager manager, Operations operations,
+                                  std::shared_ptr<RunChildren> children) {
+  auto start = [manager, operations = std::move(operations),
+                children](std::shared_ptr<OneShotContinuation<>> allEnded) {
+    {
+      std::lock_guard lock(children->mutex);
+      children->running = operations.size();
+      children->allEnded = std::move(allEnded);
+    }
+    for (const auto& op : operations) {
+      asio::co_spawn(platform::poolExecutor(), runOne(manager, op),
+                     [children](std::exception_ptr error, RunTestingOperationsResults partial) {
+                       children->childEnded(std::move(error), std::move(partial));
+                     });
+    }
+  };
+  auto ended = awaitContinuation<>(std::move(start), "The testing operations");
+  co_await std::move(ended);
+}
+
 asio::awaitable<RunTestingOperationsResults> runOperations(RunTestingOperationsParams request) {
   const auto manager = DomainManagers::shared().getManager(request.domain());
   const auto operations = collectOperations(request);
   RunTestingOperationsResults reply;
   if (operations.empty()) co_return reply;
-  const auto executor = platform::poolExecutor();
-  std::vector<decltype(asio::co_spawn(executor, runOne(manager, operations.front()),
-                                      asio::deferred))>
-      children;
-  for (const auto& op : operations) {
-    children.push_back(asio::co_spawn(executor, runOne(manager, op), asio::deferred));
-  }
-  // Every block is queued at once and none can be stopped once started, so
-  // the group waits for all of them; a failed call is looked for afterwards.
-  // (Cancelling the others from the thread of the first failure would also
-  // touch children running on other threads.)
-  auto group = asio::experimental::make_parallel_group(std::move(children));
-  auto condition = asio::experimental::wait_for_all();
-  auto token = asio::use_awaitable;
-  auto [order, failures, partials] = co_await group.async_wait(condition, token);
-  for (const auto index : order) {
-    if (!failures[index]) continue;
-    logError("Error running testing operations: " + errorDescription(failures[index]));
+  const auto children = std::make_shared<RunChildren>();
+  auto run = runChildren(manager, operations, children);
+  co_await std::move(run);
+  if (children->failure) {
+    logError("Error running testing operations: " + errorDescription(children->failure));
     // Nothing is known of the run: every operation may be offered again.
-    RunTestingOperationsResults retryAll;
     for (const auto& op : operations) {
-      retryAll.add_retryids(TestingOperationHolder::shared().registerOperation(op));
+      reply.add_retryids(TestingOperationHolder::shared().registerOperation(op));
     }
-    co_return retryAll;
+    co_return reply;
   }
-  for (const auto index : order) {
-    reply.mutable_results()->MergeFrom(partials[index].results());
-    reply.mutable_retryids()->MergeFrom(partials[index].retryids());
+  for (const auto& partial : children->partials) {
+    reply.mutable_results()->MergeFrom(partial.results());
+    reply.mutable_retryids()->MergeFrom(partial.retryids());
   }
   co_return reply;
 }
