@@ -125,9 +125,18 @@ TEST_F(ChangeStreamsTest, BrokenSubscriberLosesTheNextBatchAndEndsAtTheWakeUpAft
   stream.cancel();
   EXPECT_FALSE(stream.next());
 
-  addSyncChange(domain, event("LOCK_FILE", "/lost"));
-  ASSERT_TRUE(
-      eventually([&] { return log_.count("Error sending sync change notification: ") == 1; }));
+  // The client's cancel reaches the server some time after the client has
+  // stopped reading; a write before that still goes out. Each pass takes the
+  // event it sends, whether the write fails or not.
+  bool failed = false;
+  for (int attempt = 0; attempt < 100 && !failed; ++attempt) {
+    addSyncChange(domain, event("LOCK_FILE", "/lost"));
+    for (int i = 0; i < 10 && !failed; ++i) {
+      failed = log_.count("Error sending sync change notification: ") == 1;
+      if (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ASSERT_TRUE(failed);
   EXPECT_TRUE(SyncChangeEventDetails::shared().events(domain.id()).empty())
       << "the failed pass took the event";
 
