@@ -332,9 +332,26 @@ void parkedStreams(benchmark::State& state, bool throughBackend) {
   EmptyResult reply;
   stub->SetSettings(&context, wake, &reply);
   state.counters["streams_ended"] = allEnded ? 1 : 0;
-  state.counters["rss_after_cancel_KiB"] = residentKiB(child->pid());
   // A reader gRPC has not finished with must outlive the run.
   if (!allEnded) {
+    for (auto& reader : readers) reader.release();
+    return;
+  }
+  readers.clear();
+
+  // A second thousand on the memory the first left behind: the server grows
+  // again by a full thousand only if it still holds the first.
+  const double afterCancel = residentKiB(child->pid());
+  Arrivals second;
+  for (int i = 0; i < kStreams; ++i) {
+    readers.push_back(std::make_unique<StreamReader>(*stub, domain, second));
+  }
+  const bool secondOpened = second.waitForTotal(kStreams);
+  state.counters["rss_after_cancel_KiB"] = afterCancel;
+  state.counters["rss_per_stream_second_thousand_KiB"] =
+      (residentKiB(child->pid()) - afterCancel) / kStreams;
+  for (const auto& reader : readers) reader->cancel();
+  if (!secondOpened || !second.waitForEnded(kStreams)) {
     for (auto& reader : readers) reader.release();
   }
 }
