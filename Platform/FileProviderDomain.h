@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vx::platform {
@@ -11,6 +12,10 @@ struct FileProviderDomain {
   // False after a disconnect until the next reconnect.
   bool connected = true;
   std::string disconnectReason;
+  // The framework's testing modes (bits): always enabled 1, interactive 2.
+  std::uint32_t testingModes = 0;
+  // The options of the last disconnect (temporary 1).
+  std::uint32_t disconnectOptions = 0;
 
   bool operator==(const FileProviderDomain&) const = default;
 };

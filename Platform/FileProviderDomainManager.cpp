@@ -48,6 +48,8 @@ std::vector<FileProviderDomain> readRegistry(const std::filesystem::path& file) 
     domain.displayName = entry.value("displayName", std::string());
     domain.connected = entry.value("connected", true);
     domain.disconnectReason = entry.value("disconnectReason", std::string());
+    domain.testingModes = entry.value("testingModes", std::uint32_t{0});
+    domain.disconnectOptions = entry.value("disconnectOptions", std::uint32_t{0});
     domains.push_back(std::move(domain));
   }
   return domains;
@@ -134,7 +136,9 @@ void FileProviderDomainManager::persist(const std::vector<FileProviderDomain>& d
     json.push_back({{"identifier", domain.identifier},
                     {"displayName", domain.displayName},
                     {"connected", domain.connected},
-                    {"disconnectReason", domain.disconnectReason}});
+                    {"disconnectReason", domain.disconnectReason},
+                    {"testingModes", domain.testingModes},
+                    {"disconnectOptions", domain.disconnectOptions}});
   }
   const std::string text = json.dump(2);
   auto partial = registryFile_;
@@ -197,6 +201,11 @@ FileProviderDomain& FileProviderDomainManager::existing(std::vector<FileProvider
 
 void FileProviderDomainManager::addDomain(const FileProviderDomain& domain) {
   std::lock_guard lock(mutex_);
+  if (!addFailures_.empty()) {
+    const FileProviderError failure = addFailures_.front();
+    addFailures_.pop_front();
+    throw failure;
+  }
   change([&](std::vector<FileProviderDomain>& next) {
     if (auto found = find(next, domain.identifier); found != next.end()) {
       *found = domain;
@@ -232,12 +241,13 @@ void FileProviderDomainManager::reconnectDomain(const std::string& identifier) {
 }
 
 void FileProviderDomainManager::disconnectDomain(const std::string& identifier,
-                                                 const std::string& reason) {
+                                                 const std::string& reason, std::uint32_t options) {
   std::lock_guard lock(mutex_);
   change([&](std::vector<FileProviderDomain>& next) {
     auto& domain = existing(next, identifier);
     domain.connected = false;
     domain.disconnectReason = reason;
+    domain.disconnectOptions = options;
   });
 }
 
@@ -304,6 +314,11 @@ void FileProviderDomainManager::queueDomainListFailures(std::vector<FileProvider
 std::uint64_t FileProviderDomainManager::domainListRequests() const {
   std::lock_guard lock(mutex_);
   return domainListRequests_;
+}
+
+void FileProviderDomainManager::queueAddFailures(std::vector<FileProviderError> failures) {
+  std::lock_guard lock(mutex_);
+  addFailures_.insert(addFailures_.end(), failures.begin(), failures.end());
 }
 
 void FileProviderDomainManager::queueRemovalFailures(std::vector<FileProviderError> failures) {

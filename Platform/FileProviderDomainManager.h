@@ -43,14 +43,16 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
 
   // In registration order; fails with a scripted failure when one is queued.
   std::vector<FileProviderDomain> getDomains();
-  // Registers the domain, replacing one of the same identifier.
+  // Registers the domain, replacing one of the same identifier; fails with a
+  // scripted failure when one is queued (nothing is registered).
   void addDomain(const FileProviderDomain& domain);
   // Fails with noSuchItem when no domain has the identifier, or with a
   // scripted failure when one is queued (the domain stays).
   void removeDomain(const std::string& identifier,
                     FileProviderDomainRemovalMode mode = FileProviderDomainRemovalMode::removeAll);
   void reconnectDomain(const std::string& identifier);
-  void disconnectDomain(const std::string& identifier, const std::string& reason);
+  void disconnectDomain(const std::string& identifier, const std::string& reason,
+                        std::uint32_t options = 0);
 
   // The manager of a registered domain; none when it is not registered.
   std::optional<FileProviderManager> manager(const std::string& identifier);
@@ -71,6 +73,8 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   // Testing: the next domain-list requests fail with these errors, in order.
   void queueDomainListFailures(std::vector<FileProviderError> failures);
   std::uint64_t domainListRequests() const;
+  // Testing: the next additions fail with these errors, in order.
+  void queueAddFailures(std::vector<FileProviderError> failures);
   // Testing: the next removals fail with these errors, in order.
   void queueRemovalFailures(std::vector<FileProviderError> failures);
   // The removals that took effect, in order, with their modes.
@@ -123,6 +127,7 @@ class FileProviderDomainManager : public std::enable_shared_from_this<FileProvid
   std::deque<FileProviderError> failures_;
   std::uint64_t domainListRequests_ = 0;
   std::deque<FileProviderError> removalFailures_;
+  std::deque<FileProviderError> addFailures_;
   std::vector<Removal> removals_;
   const std::shared_ptr<FileProviderScripts> scripts_ = std::make_shared<FileProviderScripts>();
   const std::shared_ptr<FileProviderTestingScripts> testingScripts_ =

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "stelvo.grpc.pb.h"
@@ -102,6 +104,60 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
   // Auto-update hand-off: every new pending installer, once per git version.
   grpc::ServerWriteReactor<SingleAutoUpdate>* GetAutoupdates(
       grpc::CallbackServerContext* context, const GetAutoupdatesParams* request) override;
+
+  // Domain list.
+  grpc::ServerUnaryReactor* GetDomains(grpc::CallbackServerContext* context,
+                                       const GetDomainsParams* request, Domains* reply) override;
+  grpc::ServerUnaryReactor* GetDomainByName(grpc::CallbackServerContext* context,
+                                            const DomainName* request, Domain* reply) override;
+  grpc::ServerWriteReactor<Domains>* GetDomainsStream(grpc::CallbackServerContext* context,
+                                                      const GetDomainsParams* request) override;
+  grpc::ServerUnaryReactor* AddDomain(grpc::CallbackServerContext* context,
+                                      const EmptyParams* request, Domain* reply) override;
+
+  // What a domain stream remembers of a domain it sent.
+  struct SentDomain {
+    std::string id;
+    double created = 0;
+    bool operator==(const SentDomain&) const = default;
+  };
+  // The listed domains not sent yet, in list order.
+  static std::vector<Domain> filterUnsentDomains(
+      const Domains& listed, const std::function<bool(const SentDomain&)>& wasSent);
+
+  // User-interface events.
+  grpc::ServerUnaryReactor* AddEvent(grpc::CallbackServerContext* context,
+                                     const SingleUiEvent* request, EmptyResult* reply) override;
+  grpc::ServerWriteReactor<SingleUiEvent>* GetEvent(grpc::CallbackServerContext* context,
+                                                    const GetEventParams* request) override;
+  // An event as its log lines show it: without the two-factor token.
+  static std::string eventLogText(const SingleUiEvent& event);
+
+  // Start, session and authentication.
+  grpc::ServerUnaryReactor* Start(grpc::CallbackServerContext* context, const StartParams* request,
+                                  StartResult* reply) override;
+  grpc::ServerUnaryReactor* Reauthenticate(grpc::CallbackServerContext* context,
+                                           const ReauthenticateParams* request,
+                                           ReauthenticateResult* reply) override;
+  grpc::ServerUnaryReactor* SetCookiesFromHTTPHeaders(
+      grpc::CallbackServerContext* context, const SetCookiesFromHTTPHeadersParams* request,
+      SetCookiesFromHTTPHeadersResult* reply) override;
+  grpc::ServerUnaryReactor* ResetServerLatency(grpc::CallbackServerContext* context,
+                                               const ResetServerLatencyParams* request,
+                                               EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* GetAuthInfo(grpc::CallbackServerContext* context,
+                                        const GetAuthInfoParams* request,
+                                        GetAuthInfoResult* reply) override;
+  grpc::ServerUnaryReactor* Select2FAMethod(grpc::CallbackServerContext* context,
+                                            const Select2FAMethodParams* request,
+                                            Select2FAMethodResult* reply) override;
+
+  // Domain removal and exit.
+  grpc::ServerUnaryReactor* RemoveDomain(grpc::CallbackServerContext* context,
+                                         const RemoveDomainParams* request,
+                                         EmptyResult* reply) override;
+  grpc::ServerUnaryReactor* Exit(grpc::CallbackServerContext* context, const EmptyParams* request,
+                                 ExitResult* reply) override;
 
   // Answered at once, without a task.
   grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,

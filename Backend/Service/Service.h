@@ -255,6 +255,14 @@ class Service {
   static void setSettingsFromSystemStatusInTask(Domain domain);
   static void downloadApplicationImagesInTask(Domain domain);
 
+  // ---- Domain start ----
+
+  // The display name of the domain from its stored settings ("user@host",
+  // "user@#host" in test mode), stored as DOMAIN_DISPLAY_NAME. Fails with
+  // "Profile name not set", "Server URL not set", the settings read's error, or
+  // "Error setting display domain name: " and the save's error.
+  static boost::asio::awaitable<std::string> setDomainDisplayName(Domain domain);
+
   // ---- Domain removal, File Provider and domain record utilities ----
 
   // Whether the domain list should be read again after a wait for a mount:

@@ -105,6 +105,29 @@ std::vector<HTTPCookie> HTTPCookie::cookiesFromHeaders(
   return cookies;
 }
 
+std::vector<std::string> HTTPCookie::splitFoldedSetCookie(const std::string& headerValue) {
+  std::vector<std::string> values;
+  std::size_t start = 0;
+  for (std::size_t comma = headerValue.find(','); comma != std::string::npos;
+       comma = headerValue.find(',', comma + 1)) {
+    // A new cookie starts with "name=" before its first attribute.
+    const std::size_t next = comma + 1;
+    const std::size_t end = headerValue.find_first_of(";,", next);
+    const std::size_t equals = headerValue.find('=', next);
+    if (equals == std::string::npos || (end != std::string::npos && equals > end)) {
+      continue;
+    }
+    values.push_back(headerValue.substr(start, comma - start));
+    start = next;
+  }
+  values.push_back(headerValue.substr(start));
+  for (auto& value : values) {
+    const auto first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? std::string() : value.substr(first);
+  }
+  return values;
+}
+
 std::string HTTPCookie::requestHeaderValue(const std::vector<HTTPCookie>& cookies) {
   std::string header;
   for (const auto& cookie : cookies) {

@@ -36,6 +36,10 @@ class HTTPCookie {
   static std::vector<HTTPCookie> cookiesFromHeaders(
       const std::vector<std::pair<std::string, std::string>>& headers,
       const std::string& requestURL);
+  // The Set-Cookie values folded into one header value with commas, as a
+  // header dictionary holds several of them; the comma of an Expires date
+  // does not split.
+  static std::vector<std::string> splitFoldedSetCookie(const std::string& headerValue);
   // The value of a Cookie request header carrying these cookies.
   static std::string requestHeaderValue(const std::vector<HTTPCookie>& cookies);
 

@@ -1,0 +1,217 @@
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Service/ProcessMode.h"
+#include "Backend/Service/Service.h"
+#include "Platform/FileProviderError.h"
+#include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Backend/Service/LoginRoadFixture.h"
+#include "tests/fixtures/FakeServerClient.h"
+
+namespace vx {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeVaultrixAccount;
+using testing::FakeVaultrixServer;
+using testing::Fault;
+using Account = FakeVaultrixAccount;
+
+constexpr std::uint32_t alwaysEnabled = 1;
+
+// Start on the in-process dispatch server, against the fake account.
+class StartHandlerTest : public testing::LoginRoadFixture {
+ protected:
+  void TearDown() override {
+    server_.stop();
+    LoginRoadFixture::TearDown();
+  }
+
+  // A domain as AddDomain and SetSettings leave it: new, with the profile,
+  // the server and the password only.
+  Domain freshDomain(const std::string& name = "app#0") {
+    const Domain domain = addDomain(name);
+    save(domain, {{Setting::PROFILENAME, "alice"},
+                  {Setting::SERVERURL, account.server.baseURL()},
+                  {Setting::PASSWORD, "pw-1"}});
+    return domain;
+  }
+  StartResult start(const Domain& domain, bool loginOnly = false) {
+    StartParams request;
+    *request.mutable_domain() = domain;
+    request.set_loginonly(loginOnly);
+    return startWith(request);
+  }
+  StartResult startWith(const StartParams& request, grpc::Status* status = nullptr) {
+    grpc::ClientContext context;
+    StartResult reply;
+    const grpc::Status answer = server_.stub()->Start(&context, request, &reply);
+    if (status != nullptr) {
+      *status = answer;
+    } else {
+      EXPECT_TRUE(answer.ok()) << answer.error_message();
+    }
+    return reply;
+  }
+  bool isNew(const Domain& domain) {
+    return step([id = domain.id()](platform::DomainModelContext& context) {
+      return Service::domainIsNew(id, context);
+    });
+  }
+  std::optional<platform::FileProviderDomain> providerDomain(const Domain& domain) {
+    return Service::findFileProviderDomain(registry_->getDomains(), domain);
+  }
+
+  FakeVaultrixServer server;
+  FakeVaultrixAccount account{server};
+  test::DispatchServer server_;
+};
+
+TEST_F(StartHandlerTest, FirstStartLogsInStoresTheAccountSettingsAndMounts) {
+  const Domain domain = freshDomain();
+  const StartResult result = start(domain);
+  EXPECT_EQ(result.status(), OK);
+  EXPECT_EQ(result.message(), "");
+
+  const auto settings = settingsOf(domain);
+  const std::string host = server.baseURL().substr(std::string("https://").size());
+  EXPECT_EQ(settings.at(Setting::DOMAIN_DISPLAY_NAME), "alice@" + host);
+  EXPECT_FALSE(settings.at(Setting::RMCID).empty());
+  EXPECT_EQ(settings.count(Setting::TEAM_FOLDER_ACCOUNT), 1u);
+  EXPECT_EQ(settings.count(Setting::INIT_SYNC_ANCHOR), 1u);
+  EXPECT_FALSE(isNew(domain));
+  EXPECT_EQ(server.requestCount(Account::loginPath), 1u);
+  EXPECT_EQ(server.requestCount(Account::registrationPath), 0u) << "only single sign-on registers";
+  const auto mounted = providerDomain(domain);
+  ASSERT_TRUE(mounted);
+  EXPECT_EQ(mounted->displayName, "alice@" + host);
+  EXPECT_EQ(mounted->testingModes, alwaysEnabled);
+
+  // Known and mounted: nothing is added again and no anchor is fetched.
+  const auto anchorsAsked = server.requestCount(Account::syncFoldersPath);
+  EXPECT_EQ(start(domain).status(), OK);
+  EXPECT_EQ(server.requestCount(Account::syncFoldersPath), anchorsAsked);
+  EXPECT_TRUE(registry_->removals().empty());
+}
+
+TEST_F(StartHandlerTest, TestModeMarksTheDisplayNameAndInteractiveSchedulingOnlyThere) {
+  for (const bool testMode : {false, true}) {
+    setTestMode(testMode);
+    const Domain domain = freshDomain(testMode ? "app#1" : "app#0");
+    StartParams request;
+    *request.mutable_domain() = domain;
+    request.set_interactivescheduling(true);
+    EXPECT_EQ(startWith(request).status(), OK);
+    EXPECT_EQ(providerDomain(domain)->testingModes, testMode ? 3u : alwaysEnabled);
+    EXPECT_EQ(
+        settingOf(domain, Setting::DOMAIN_DISPLAY_NAME).value().find("@#") != std::string::npos,
+        testMode);
+  }
+}
+
+TEST_F(StartHandlerTest, RefusedLoginPassesItsStatusOnAndMountsNothing) {
+  account.loginReply(FakeReply::xml(
+      testing::commandReply("0", "Invalid Username or Password. Password is Case Sensitive."),
+      400));
+  const Domain domain = freshDomain();
+  const StartResult result = start(domain);
+  EXPECT_EQ(result.status(), LOGIN_INVALID_USERNAME_PASSWORD);
+  EXPECT_FALSE(result.message().empty());
+  EXPECT_TRUE(isNew(domain));
+  EXPECT_FALSE(providerDomain(domain));
+  EXPECT_TRUE(settingOf(domain, Setting::RMCID)) << "what was stored before the login stays";
+}
+
+TEST_F(StartHandlerTest, FailedAnchorAnswersSyncStartupFailedAndKeepsTheDomainNew) {
+  const Domain domain = freshDomain();
+  server.failNext(Account::syncFoldersPath, Fault::withStatus(403), 10);
+  const StartResult result = start(domain);
+  EXPECT_EQ(result.status(), SYNC_STARTUP_FAILED);
+  EXPECT_TRUE(result.message().starts_with("Getting inital sync anchor failed: "))
+      << result.message();
+  EXPECT_EQ(log_.linesStartingWith("Getting inital sync anchor failed: "),
+            std::vector<std::string>{result.message()});
+  EXPECT_TRUE(isNew(domain));
+  EXPECT_FALSE(providerDomain(domain));
+}
+
+TEST_F(StartHandlerTest, LoginOnlyClearsNewWithoutMounting) {
+  const Domain domain = freshDomain();
+  EXPECT_EQ(start(domain, true).status(), OK);
+  EXPECT_FALSE(isNew(domain));
+  EXPECT_FALSE(providerDomain(domain));
+}
+
+TEST_F(StartHandlerTest, AFreshRecordsLeftoverProviderDomainGoesFirst) {
+  const Domain domain = freshDomain();
+  platform::FileProviderDomain leftover;
+  leftover.identifier = domain.name();
+  leftover.displayName = "old";
+  registry_->addDomain(leftover);
+  EXPECT_EQ(start(domain).status(), OK);
+  ASSERT_EQ(registry_->removals().size(), 1u);
+  EXPECT_EQ(registry_->removals()[0].identifier, domain.name());
+  EXPECT_NE(providerDomain(domain)->displayName, "old");
+  EXPECT_EQ(log_.count("Deleting old domain with same name"), 1u);
+}
+
+TEST_F(StartHandlerTest, AFailingFirstAddIsRetriedWithoutTheAlwaysEnabledMode) {
+  const Domain domain = freshDomain();
+  registry_->queueAddFailures({platform::FileProviderError(-1, "add refused")});
+  EXPECT_EQ(start(domain).status(), OK);
+  EXPECT_EQ(providerDomain(domain)->testingModes, 0u);
+
+  const Domain second = freshDomain("app#1");
+  registry_->queueAddFailures({platform::FileProviderError(-1, "add refused"),
+                               platform::FileProviderError(-1, "add refused")});
+  grpc::Status status;
+  StartParams request;
+  *request.mutable_domain() = second;
+  startWith(request, &status);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(log_.count("Error adding domain app#1: "), 1u);
+}
+
+TEST_F(StartHandlerTest, RefusalsBeforeTheLoginFailTheCall) {
+  struct Row {
+    const char* name;
+    std::function<StartParams()> request;
+    const char* message;
+  };
+  const Domain noProfile = addDomain("app#5");
+  save(noProfile, {{Setting::SERVERURL, "https://127.0.0.1:1"}});
+  const Row rows[] = {{"NoDomain", [] { return StartParams(); }, "Cannot unwrap domain object id"},
+                      {"NoProfileName",
+                       [&] {
+                         StartParams request;
+                         *request.mutable_domain() = noProfile;
+                         return request;
+                       },
+                       "Profile name not set"}};
+  for (const Row& row : rows) {
+    grpc::Status status;
+    startWith(row.request(), &status);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL) << row.name;
+    EXPECT_EQ(status.error_message(), row.message) << row.name;
+  }
+  EXPECT_EQ(server.requestCount(Account::loginPath), 0u);
+  EXPECT_EQ(log_.count("Error adding domain"), 0u) << "the display name step writes no such line";
+}
+
+TEST_F(StartHandlerTest, TwoStartsOfOneDomainLogInOneAfterTheOther) {
+  const Domain domain = freshDomain();
+  auto first = std::async(std::launch::async, [&] { return start(domain).status(); });
+  auto second = std::async(std::launch::async, [&] { return start(domain).status(); });
+  EXPECT_EQ(first.get(), OK);
+  EXPECT_EQ(second.get(), OK);
+  EXPECT_EQ(server.peakConcurrency(Account::loginPath), 1);
+}
+
+}  // namespace
+}  // namespace vx
