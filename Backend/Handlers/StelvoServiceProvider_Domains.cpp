@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Backend/Handlers/DomainStartSteps.h"
 #include "Backend/Handlers/GenerationLoop.h"
 #include "Backend/Handlers/HandlerError.h"
 #include "Backend/Handlers/HandlerTimings.h"
@@ -153,7 +154,7 @@ Domain insertNewDomain(platform::DomainModelContext& context, const std::string&
   const double created =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const auto record = context.insertDomain(name, created);
-  Service::applyMassDeploymentSettings(record, context);
+  DomainStartSteps::applyMassDeploymentSettings(record, context);
   context.save();
   Domain reply;
   reply.set_id(Service::domainId(record));
@@ -171,7 +172,7 @@ boost::asio::awaitable<Domain> addDomainBody(EmptyParams /*request*/) {
   Domain reply = co_await std::move(step);
   Service::deleteDomainDatabaseFiles(reply);
   logInfo("Added domain id " + reply.id());
-  auto overrides = Service::loadOverrideSettings(reply);
+  auto overrides = DomainStartSteps::loadOverrideSettings(reply);
   co_await std::move(overrides);
   co_return reply;
 }
@@ -180,7 +181,7 @@ boost::asio::awaitable<Domain> addDomainBody(EmptyParams /*request*/) {
 boost::asio::awaitable<void> restartLogging(Domain domain) {
   resetLogConfigs();
   try {
-    auto level = Service::getAndChangeLogVerbosityLevelInternal(domain);
+    auto level = DomainStartSteps::applyLogLevel(domain);
     co_await std::move(level);
   } catch (const std::exception& error) {
     logWarning("Setting the log level of the new domain failed: " + errorDescription(error));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Backend/Handlers/DomainStartSteps.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Service/FileProviderRegistry.h"
@@ -150,7 +151,7 @@ boost::asio::awaitable<void> runRemoteManagementPass(const Domain& domain,
   try {
     auto connect = Service::getConnector(domain, settings, false, 3, true);
     auto connector = co_await std::move(connect);
-    auto pass = Service::fetchAndProcessRMCCommandsOnce(domain, connector);
+    auto pass = DomainStartSteps::remoteManagementPass(domain, connector);
     co_await std::move(pass);
   } catch (const std::exception& error) {
     logError("Failed to get RMC config after login: " + errorDescription(error));
@@ -234,12 +235,9 @@ boost::asio::awaitable<StartResult> startDomain(StartParams request, std::string
   auto mount = mountProviderDomain(domain, std::move(fileProviderDomain));
   co_await std::move(mount);
   domainsWaiters()->notifyAll();
-  auto level = Service::getAndChangeLogVerbosityLevelInternal(domain);
+  auto level = DomainStartSteps::applyLogLevel(domain);
   co_await std::move(level);
-  Service::startRMCInTask(domain);
-  Service::startWebSocketInTask(domain);
-  Service::setSettingsFromSystemStatusInTask(domain);
-  Service::downloadApplicationImagesInTask(domain);
+  DomainStartSteps::startBackgroundWork(domain);
   co_return startResult(OK, "");
 }
 

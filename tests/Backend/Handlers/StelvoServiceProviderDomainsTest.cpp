@@ -130,8 +130,12 @@ TEST_F(DomainHandlersTest, DomainsStreamSendsEachMountedDomainOnceAndAgainAfterI
   mount(second);
   ASSERT_TRUE(stream->Read(&message));
   EXPECT_EQ(namesOf(message), std::vector<std::string>{"app#1"});
+  // The pass that sends the third domain lists the first one as gone.
   registry_->removeDomain(first.name());
-  domainsWaiters()->notifyAll();
+  const Domain third = addDomain("app#2", false);
+  mount(third);
+  ASSERT_TRUE(stream->Read(&message));
+  EXPECT_EQ(namesOf(message), std::vector<std::string>{"app#2"});
   mount(first);
   ASSERT_TRUE(stream->Read(&message));
   EXPECT_EQ(namesOf(message), std::vector<std::string>{"app#0"});

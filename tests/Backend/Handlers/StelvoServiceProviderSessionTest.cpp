@@ -86,7 +86,9 @@ TEST_F(SessionHandlersTest, MissingDomainIsRefusedWithTheMethodsOwnText) {
 }
 
 TEST_F(SessionHandlersTest, ReauthenticateAnswersTheStatusWithAnEmptyMessageAndLoginDone) {
-  account.loginReply(FakeReply::xml(testing::commandReply("0", "Wrong password"), 400));
+  account.loginReply(FakeReply::xml(
+      testing::commandReply("0", "Invalid Username or Password. Password is Case Sensitive."),
+      400));
   const Domain domain = accountDomain(account);
   ReauthenticateParams request;
   *request.mutable_domain() = domain;
@@ -137,9 +139,13 @@ TEST_F(SessionHandlersTest, Select2FAMethodNeedsAChallengeAndKeepsTheNewToken) {
   EXPECT_EQ(server.requestsTo("/core/send2faotp").back().formValue("token"), "token-1");
   EXPECT_EQ(Pending2FAStore::shared().token(domain.id()), "token-2");
 
+  // A connection lost on the one-time-code request is the server client's
+  // retryable failure, not the login's network issue: a challenge failure.
   server.failNext("/core/send2faotp", Fault::drop(), 10);
   ASSERT_TRUE(call("Select2FAMethod", request, &reply).ok());
-  EXPECT_EQ(reply.status(), SERVER_UNREACHABLE);
+  EXPECT_EQ(reply.status(), TWO_FA_CHALLENGE_FAILURE);
+  EXPECT_FALSE(reply.message().empty());
+  EXPECT_EQ(log_.linesStartingWith("select2FAMethod failed: ").size(), 1u);
   EXPECT_EQ(Pending2FAStore::shared().token(domain.id()), "token-2");
   Pending2FAStore::shared().removeToken(domain.id());
 }
