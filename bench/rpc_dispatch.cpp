@@ -1,8 +1,8 @@
 // Round trips through the backend's gRPC dispatch (the Stelvo and StelvoMac
 // providers with the unknown-method fallback) beside a bare gRPC server made
 // from the generated Stelvo service alone, on unix sockets in the same run:
-// Version answered at once on both, and a task-backed unary call through the
-// backend's call frame (its body a coroutine on the worker pool).
+// Version answered at once on both, and AddEvent through the backend's call
+// frame (its body a coroutine on the worker pool that queues the event).
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
@@ -17,7 +17,6 @@
 
 #include "Backend/Handlers/StelvoMacServiceProvider.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
-#include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Handlers/UnknownMethodService.h"
 #include "bench/LatencyCounters.h"
 
@@ -70,19 +69,9 @@ class BareService : public FloodingService<Stelvo::CallbackService> {
   }
 };
 
-boost::asio::awaitable<EmptyResult> emptyBody(SingleUiEvent /*request*/) {
-  co_return EmptyResult();
-}
-
-// The backend's provider with its own Version; AddEvent runs an empty body
-// through the task-backed call frame, so that its cost is the frame's alone.
-class DispatchService : public FloodingService<vx::StelvoServiceProvider> {
- public:
-  grpc::ServerUnaryReactor* AddEvent(grpc::CallbackServerContext* context,
-                                     const SingleUiEvent* request, EmptyResult* reply) override {
-    return vx::startUnaryTask(context, request, reply, emptyBody);
-  }
-};
+// The backend's provider as it serves: its own Version, and AddEvent queueing
+// on the event holder through the task-backed call frame.
+using DispatchService = FloodingService<vx::StelvoServiceProvider>;
 
 std::string socketPath(const char* name) {
   return (std::filesystem::temp_directory_path() /

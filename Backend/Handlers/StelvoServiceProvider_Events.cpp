@@ -37,7 +37,14 @@ class EventStreamPass {
       : domainId_(std::move(domainId)), callId_(callId) {}
 
   boost::asio::awaitable<void> operator()(StreamCall<SingleUiEvent>& call) {
-    while (auto event = UiEventHolder::shared().takeLatestEvent(domainId_)) {
+    // After a refused send the rest stays on the holder for the next stream:
+    // a send that fails at once would otherwise take back the event it just
+    // put back, again and again.
+    while (!call.sendFailed()) {
+      auto event = UiEventHolder::shared().takeLatestEvent(domainId_);
+      if (!event) {
+        break;
+      }
       const std::int64_t callId = callId_;
       const std::string text = StelvoServiceProvider::eventLogText(*event);
       SingleUiEvent sent = *event;

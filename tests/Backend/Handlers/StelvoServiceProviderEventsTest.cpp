@@ -9,6 +9,8 @@
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Service/UiEventHolder.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Common/Utilities/LogLinesCapture.h"
+#include "tests/fixtures/BackendChild.h"
 
 namespace vx {
 namespace {
@@ -84,6 +86,47 @@ TEST_F(EventHandlersTest, AnAbsentDomainIsRefusedAnEmptyIdIsAccepted) {
   while (stream->Read(&event)) {
   }
   stream->Finish();
+}
+
+// An event whose send fails after the client left goes back on the holder,
+// once, for the next stream of the domain.
+TEST_F(EventHandlersTest, AnEventWhoseSendFailsWaitsForTheNextStream) {
+  const std::string id = freshDomainId();
+  testing::LogLinesCapture log;
+  grpc::ClientContext context;
+  GetEventParams request;
+  request.mutable_domain()->set_id(id);
+  auto stream = server_.stub()->GetEvent(&context, request);
+  addEvent(eventFor(id, SingleUiEvent::SYNC_STARTED, "seen"));
+  SingleUiEvent event;
+  ASSERT_TRUE(stream->Read(&event));
+  context.TryCancel();
+  while (stream->Read(&event)) {
+  }
+  stream->Finish();
+
+  // The server learns of the cancel on its own time: until then a send may
+  // still go out, so events keep coming until one is refused.
+  int sent = 0;
+  ASSERT_TRUE(test::eventually([&] {
+    addEvent(eventFor(id, SingleUiEvent::SYNC_STOPPED, "after-" + std::to_string(++sent)));
+    return !UiEventHolder::shared().pendingEvents(id).empty();
+  }));
+  // Each refused send put its event back, once, and said so once.
+  const auto pending = UiEventHolder::shared().pendingEvents(id);
+  EXPECT_EQ(log.count("Error sending UI events id="), pending.size());
+  for (const auto& kept : pending) {
+    EXPECT_TRUE(kept.filepath().starts_with("after-")) << kept.filepath();
+  }
+
+  grpc::ClientContext nextContext;
+  auto next = server_.stub()->GetEvent(&nextContext, request);
+  ASSERT_TRUE(next->Read(&event));
+  EXPECT_EQ(event.filepath(), pending.back().filepath());
+  nextContext.TryCancel();
+  while (next->Read(&event)) {
+  }
+  next->Finish();
 }
 
 TEST_F(EventHandlersTest, AddEventTakesAnyContentAndDropsAnEventWithoutDomain) {

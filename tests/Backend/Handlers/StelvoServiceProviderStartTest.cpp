@@ -1,6 +1,8 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -202,6 +204,123 @@ TEST_F(StartHandlerTest, RefusalsBeforeTheLoginFailTheCall) {
   }
   EXPECT_EQ(server.requestCount(Account::loginPath), 0u);
   EXPECT_EQ(log_.count("Error adding domain"), 0u) << "the display name step writes no such line";
+}
+
+// A name whose part after "#" is no plain file name would point the record
+// files outside the container: the call fails, nothing there is touched.
+TEST_F(StartHandlerTest, ANameThatWouldLeaveTheContainerFailsBeforeAnyFileIsDeleted) {
+  const auto outside = container_.parent_path() / (container_.filename().string() + "-beside");
+  std::filesystem::create_directories(outside);
+  const auto sentinel = outside / "keep";
+  { std::ofstream(sentinel) << "x"; }
+  // Were it followed, the name would reach only this folder beside the container.
+  const Domain domain = freshDomain("app#../" + outside.filename().string());
+  grpc::Status status;
+  StartParams request;
+  *request.mutable_domain() = domain;
+  startWith(request, &status);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_NE(status.error_message().find("not a plain file name"), std::string::npos)
+      << status.error_message();
+  EXPECT_TRUE(std::filesystem::exists(sentinel));
+  EXPECT_FALSE(providerDomain(domain));
+  std::filesystem::remove_all(outside);
+}
+
+// The prompts of a login reach the event stream, and the client's answers
+// through the other methods let the login go on.
+TEST_F(StartHandlerTest, TwoFactorPromptIsAnsweredThroughSelect2FAMethodAndTheCode) {
+  account.loginReply(FakeReply::xml(testing::commandReply("3", "2fa_email_first")));
+  const Domain domain = freshDomain();
+  grpc::ClientContext eventsContext;
+  GetEventParams eventRequest;
+  *eventRequest.mutable_domain() = domain;
+  auto events = server_.stub()->GetEvent(&eventsContext, eventRequest);
+  auto started = std::async(std::launch::async, [&] { return start(domain); });
+
+  SingleUiEvent asked;
+  ASSERT_TRUE(events->Read(&asked));
+  EXPECT_EQ(asked.eventtype(), SingleUiEvent::SHOW_2FA_WINDOW);
+  EXPECT_EQ(asked.token2fa(), "2fa_email_first");
+  EXPECT_EQ(asked.method2fa(), SingleUiEvent::METHODS_FOR_2FA_EMAIL);
+  EXPECT_EQ(asked.importance(), SingleUiEvent::IMPORTANCE_SYSTEM);
+  ASSERT_EQ(asked.areas_size(), 1);
+  EXPECT_EQ(asked.areas(0), SingleUiEvent::AREA_GENERAL);
+
+  server.reply("/core/send2faotp", testing::commandReply("1", "2fa_email_second"));
+  Select2FAMethodParams select;
+  *select.mutable_domain() = domain;
+  select.set_method(SingleUiEvent::METHODS_FOR_2FA_EMAIL);
+  Select2FAMethodResult selected;
+  grpc::ClientContext selectContext;
+  ASSERT_TRUE(server_.stub()->Select2FAMethod(&selectContext, select, &selected).ok());
+  EXPECT_EQ(selected.status(), OK);
+  EXPECT_EQ(selected.message(), "");
+  EXPECT_EQ(server.requestsTo("/core/send2faotp").at(0).formValue("token"), "2fa_email_first");
+
+  SetSettingsParams code;
+  *code.mutable_domain() = domain;
+  Setting* entered = code.add_settings();
+  entered->set_key(Setting::CODE_2FA);
+  entered->set_value("123456");
+  EmptyResult empty;
+  grpc::ClientContext codeContext;
+  ASSERT_TRUE(server_.stub()->SetSettings(&codeContext, code, &empty).ok());
+
+  const StartResult result = started.get();
+  EXPECT_EQ(result.status(), OK) << result.message();
+  const auto secondSteps = server.requestsTo(Account::twoFactorPath);
+  ASSERT_EQ(secondSteps.size(), 1u);
+  EXPECT_EQ(secondSteps[0].formValue("token"), "2fa_email_second");
+  EXPECT_EQ(secondSteps[0].formValue("code"), "123456");
+  eventsContext.TryCancel();
+  while (events->Read(&asked)) {
+  }
+  events->Finish();
+}
+
+TEST_F(StartHandlerTest, SingleSignOnReloginGoesOnWithTheCookiesTheClientHandsIn) {
+  const Domain domain = accountDomain(account, Setting::SingleSignOn,
+                                      {{Setting::COOKIES, Account::cookiesValue(3, "expired")}});
+  grpc::ClientContext eventsContext;
+  GetEventParams eventRequest;
+  *eventRequest.mutable_domain() = domain;
+  auto events = server_.stub()->GetEvent(&eventsContext, eventRequest);
+  auto reauthenticated = std::async(std::launch::async, [&] {
+    ReauthenticateParams request;
+    *request.mutable_domain() = domain;
+    request.set_cookiegeneration(3);
+    ReauthenticateResult reply;
+    grpc::ClientContext context;
+    EXPECT_TRUE(server_.stub()->Reauthenticate(&context, request, &reply).ok());
+    return reply;
+  });
+
+  SingleUiEvent asked;
+  ASSERT_TRUE(events->Read(&asked));
+  EXPECT_EQ(asked.eventtype(), SingleUiEvent::SSO_RELOGIN_REQUIRED);
+
+  SetCookiesFromHTTPHeadersParams cookies;
+  *cookies.mutable_domain() = domain;
+  cookies.set_url(server.baseURL() + "/");
+  HTTPHeader* header = cookies.add_headers();
+  header->set_key("Set-Cookie");
+  header->set_value(std::string(Account::cookieName) + "=s0; Path=/");
+  SetCookiesFromHTTPHeadersResult stored;
+  grpc::ClientContext cookiesContext;
+  ASSERT_TRUE(server_.stub()->SetCookiesFromHTTPHeaders(&cookiesContext, cookies, &stored).ok());
+
+  const ReauthenticateResult result = reauthenticated.get();
+  EXPECT_EQ(result.status(), OK);
+  EXPECT_EQ(result.message(), "");
+  EXPECT_GE(storedGeneration(domain), 4);
+  const auto registrations = server.requestsTo(Account::registrationPath);
+  ASSERT_EQ(registrations.size(), 1u);
+  EXPECT_EQ(Account::sessionOf(registrations[0]), "s0") << "later requests carry the cookies";
+  eventsContext.TryCancel();
+  while (events->Read(&asked)) {
+  }
+  events->Finish();
 }
 
 TEST_F(StartHandlerTest, TwoStartsOfOneDomainLogInOneAfterTheOther) {
