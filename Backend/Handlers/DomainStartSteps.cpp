@@ -1,31 +1,36 @@
 #include "Backend/Handlers/DomainStartSteps.h"
 
+#include "Backend/RemoteManagement/RMCCommandTask.h"
 #include "Backend/Service/Service.h"
 
 namespace vx {
 
-// Managed configuration, the log level, the remote-management pass and its
-// poller, the settings from the system status and the application images are
-// not in the backend yet: until they are, these steps do nothing.
-
-void DomainStartSteps::applyMassDeploymentSettings(const platform::DbDomain& /*record*/,
-                                                   platform::DomainModelContext& /*context*/) {}
-
-boost::asio::awaitable<void> DomainStartSteps::loadOverrideSettings(Domain /*domain*/) {
-  co_return;
+void DomainStartSteps::applyMassDeploymentSettings(const platform::DbDomain& record,
+                                                   platform::DomainModelContext& context) {
+  Service::applyMassDeploymentSettings(record, context);
 }
 
-boost::asio::awaitable<void> DomainStartSteps::applyLogLevel(Domain /*domain*/) {
-  co_return;
+boost::asio::awaitable<void> DomainStartSteps::loadOverrideSettings(Domain domain) {
+  auto load = Service::loadOverrideSettings(std::move(domain));
+  co_await std::move(load);
+}
+
+boost::asio::awaitable<void> DomainStartSteps::applyLogLevel(Domain domain) {
+  auto apply = Service::getAndChangeLogVerbosityLevelInternal(std::move(domain));
+  co_await std::move(apply);
 }
 
 boost::asio::awaitable<void> DomainStartSteps::remoteManagementPass(
-    Domain /*domain*/, std::shared_ptr<VaultrixREST> /*connector*/) {
-  co_return;
+    Domain domain, std::shared_ptr<VaultrixREST> connector) {
+  auto pass = RMCCommandTask::fetchAndProcessOnce(std::move(domain), std::move(connector));
+  co_await std::move(pass);
 }
 
 void DomainStartSteps::startBackgroundWork(const Domain& domain) {
+  Service::startRMCInTask(domain);
   Service::startWebSocketInTask(domain);
+  Service::setSettingsFromSystemStatusInTask(domain);
+  Service::downloadApplicationImagesInTask(domain);
 }
 
 }  // namespace vx

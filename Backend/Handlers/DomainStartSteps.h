@@ -11,9 +11,9 @@ namespace vx {
 
 class VaultrixREST;
 
-// The steps of adding and starting a domain that managed configuration,
-// remote management and the background work bring. AddDomain and Start call
-// them here only, so each has one place of call.
+// The steps of adding and starting a domain that belong to managed
+// configuration, remote management and the background work. AddDomain and
+// Start call them here only, so each has one place of call.
 class DomainStartSteps {
  public:
   // Inside AddDomain's store step, which saves: the mass-deployment values the

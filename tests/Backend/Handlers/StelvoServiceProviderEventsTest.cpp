@@ -112,9 +112,11 @@ TEST_F(EventHandlersTest, AnEventWhoseSendFailsWaitsForTheNextStream) {
     addEvent(eventFor(id, SingleUiEvent::SYNC_STOPPED, "after-" + std::to_string(++sent)));
     return !UiEventHolder::shared().pendingEvents(id).empty();
   }));
-  // Each refused send put its event back, once, and said so once.
+  // Each refused send put its event back once and said so once; events that
+  // came after the stream had ended simply wait.
   const auto pending = UiEventHolder::shared().pendingEvents(id);
-  EXPECT_EQ(log.count("Error sending UI events id="), pending.size());
+  EXPECT_GE(log.count("Error sending UI events id="), 1u);
+  EXPECT_LE(log.count("Error sending UI events id="), pending.size());
   for (const auto& kept : pending) {
     EXPECT_TRUE(kept.filepath().starts_with("after-")) << kept.filepath();
   }

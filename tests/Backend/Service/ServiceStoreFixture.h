@@ -15,6 +15,7 @@
 #include "Backend/Service/ProcessMode.h"
 #include "Backend/Service/Service.h"
 #include "Common/Utilities/KeychainHelper.h"
+#include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 
@@ -38,6 +39,8 @@ class ServiceStoreFixture : public ::testing::Test {
     setFileProviderDomainManager(registry_);
   }
   void TearDown() override {
+    // A started domain applies its log level to the whole process.
+    setMinimumLogSeverity(logSeverity_);
     setFileProviderDomainManager(nullptr);
     KeychainHelper::forgetCachedKeyForTesting();
     setTestMode(false);
@@ -97,6 +100,7 @@ class ServiceStoreFixture : public ::testing::Test {
   std::filesystem::path container_;
   std::shared_ptr<platform::FileProviderDomainManager> registry_;
   LogLinesCapture log_;
+  const LogLevel logSeverity_ = minimumLogSeverity();
 };
 
 }  // namespace vx::testing
