@@ -3,19 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Backend/Handlers/DomainStartSteps.h"
+
 namespace vx {
 
+HandlerTimings HandlerTimings::defaults() {
+  HandlerTimings defaults;
+  // Ends at once: the server's threads are still running, so nothing of the
+  // process is torn down behind their backs.
+  defaults.endProcess = [](int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  };
+  defaults.startBackgroundWork = DomainStartSteps::startBackgroundWork;
+  return defaults;
+}
+
 HandlerTimings& handlerTimings() {
-  static HandlerTimings timings = [] {
-    HandlerTimings defaults;
-    // Ends at once: the server's threads are still running, so nothing of the
-    // process is torn down behind their backs.
-    defaults.endProcess = [](int status) {
-      std::fflush(nullptr);
-      std::_Exit(status);
-    };
-    return defaults;
-  }();
+  static HandlerTimings timings = HandlerTimings::defaults();
   return timings;
 }
 

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <functional>
 
+#include "stelvo_domains.pb.h"
+
 namespace vx {
 
-// The waits of the Stelvo handlers, with the values the backend runs with.
-// Only tests change them, before the calls they time.
+// The waits of the Stelvo handlers, with the values the backend runs with,
+// and the two ways out of the handlers that in-process tests replace. Only
+// tests change them, before the calls they time.
 struct HandlerTimings {
   // How often a move between storages looks whether its destination is gone,
   // and how long it waits for that.
@@ -23,6 +26,12 @@ struct HandlerTimings {
   std::chrono::nanoseconds exitPause = std::chrono::microseconds(100);
   // How Exit ends the process with its status; in-process tests record it.
   std::function<void(int status)> endProcess;
+  // How Start sets a mounted domain's background work going; in-process tests
+  // record it, so that no poller outlives them.
+  std::function<void(const Domain& domain)> startBackgroundWork;
+
+  // The values the backend runs with.
+  static HandlerTimings defaults();
 };
 
 // The process-wide table.

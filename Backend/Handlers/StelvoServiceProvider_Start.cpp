@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Backend/Handlers/DomainStartSteps.h"
+#include "Backend/Handlers/HandlerTimings.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Service/FileProviderRegistry.h"
@@ -237,7 +238,7 @@ boost::asio::awaitable<StartResult> startDomain(StartParams request, std::string
   domainsWaiters()->notifyAll();
   auto level = DomainStartSteps::applyLogLevel(domain);
   co_await std::move(level);
-  DomainStartSteps::startBackgroundWork(domain);
+  handlerTimings().startBackgroundWork(domain);
   co_return startResult(OK, "");
 }
 

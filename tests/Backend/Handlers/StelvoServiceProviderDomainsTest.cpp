@@ -27,7 +27,7 @@ std::vector<std::string> namesOf(const Domains& domains) {
 class DomainHandlersTest : public testing::ServiceStoreFixture {
  protected:
   void TearDown() override {
-    handlerTimings() = HandlerTimings();
+    handlerTimings() = HandlerTimings::defaults();
     SocketSlotPrefix::set("");
     server_.stop();
     ServiceStoreFixture::TearDown();

@@ -106,16 +106,16 @@ TEST_F(EventHandlersTest, AnEventWhoseSendFailsWaitsForTheNextStream) {
   stream->Finish();
 
   // The server learns of the cancel on its own time: until then a send may
-  // still go out, so events keep coming until one is refused.
+  // still go out, so events keep coming until one stays on the holder.
   int sent = 0;
   ASSERT_TRUE(test::eventually([&] {
     addEvent(eventFor(id, SingleUiEvent::SYNC_STOPPED, "after-" + std::to_string(++sent)));
     return !UiEventHolder::shared().pendingEvents(id).empty();
   }));
-  // Each refused send put its event back once and said so once; events that
-  // came after the stream had ended simply wait.
+  // Each refused send put its event back once and said so once; a stream
+  // that learnt of the cancel first ends at its wake-up and leaves the event
+  // where it is. Either way nothing is lost and nothing is sent twice.
   const auto pending = UiEventHolder::shared().pendingEvents(id);
-  EXPECT_GE(log.count("Error sending UI events id="), 1u);
   EXPECT_LE(log.count("Error sending UI events id="), pending.size());
   for (const auto& kept : pending) {
     EXPECT_TRUE(kept.filepath().starts_with("after-")) << kept.filepath();

@@ -12,6 +12,7 @@
 #include "Common/Server/Http/MemoryCookieStorage.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
 #include "tests/Backend/Service/LoginRoadFixture.h"
+#include "tests/Common/Utilities/TestEnvironment.h"
 #include "tests/fixtures/FakeServerClient.h"
 
 namespace vx {
@@ -28,7 +29,7 @@ using Account = FakeVaultrixAccount;
 class SessionHandlersTest : public testing::LoginRoadFixture {
  protected:
   void TearDown() override {
-    handlerTimings() = HandlerTimings();
+    handlerTimings() = HandlerTimings::defaults();
     server_.stop();
     LoginRoadFixture::TearDown();
   }
@@ -234,6 +235,7 @@ TEST_F(SessionHandlersTest, RemoveDomainGoesOnPastAHangingServerOrNone) {
 }
 
 TEST_F(SessionHandlersTest, ExitDisconnectsTheMountedDomainsInOrderThenEnds) {
+  test::ScopedEnvironment installedTables("CORVEXA_RESOURCES_DIR", VX_RESOURCES_DIR);
   std::promise<int> ended;
   handlerTimings().endProcess = [&ended](int status) {
     ended.set_value(status);
@@ -254,7 +256,8 @@ TEST_F(SessionHandlersTest, ExitDisconnectsTheMountedDomainsInOrderThenEnds) {
   for (const auto& domain : registry_->getDomains()) {
     EXPECT_FALSE(domain.connected) << domain.identifier;
     EXPECT_EQ(domain.disconnectOptions, 1u) << "temporary";
-    EXPECT_FALSE(domain.disconnectReason.empty());
+    EXPECT_EQ(domain.disconnectReason,
+              "Corvexa Quorle is not running. Start it again to reach your files.");
   }
 }
 

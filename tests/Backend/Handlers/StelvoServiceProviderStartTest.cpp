@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Backend/Handlers/HandlerTimings.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Service/ProcessMode.h"
 #include "Backend/Service/Service.h"
@@ -30,9 +32,21 @@ constexpr std::uint32_t alwaysEnabled = 1;
 // Start on the in-process dispatch server, against the fake account.
 class StartHandlerTest : public testing::LoginRoadFixture {
  protected:
+  void SetUp() override {
+    LoginRoadFixture::SetUp();
+    handlerTimings().startBackgroundWork = [this](const Domain& domain) {
+      const std::lock_guard<std::mutex> lock(backgroundMutex_);
+      backgroundStarts_.push_back(domain.name());
+    };
+  }
   void TearDown() override {
     server_.stop();
+    handlerTimings() = HandlerTimings::defaults();
     LoginRoadFixture::TearDown();
+  }
+  std::vector<std::string> backgroundStarts() {
+    const std::lock_guard<std::mutex> lock(backgroundMutex_);
+    return backgroundStarts_;
   }
 
   // A domain as AddDomain and SetSettings leave it: new, with the profile,
@@ -73,6 +87,8 @@ class StartHandlerTest : public testing::LoginRoadFixture {
   FakeVaultrixServer server;
   FakeVaultrixAccount account{server};
   test::DispatchServer server_;
+  std::mutex backgroundMutex_;
+  std::vector<std::string> backgroundStarts_;
 };
 
 TEST_F(StartHandlerTest, FirstStartLogsInStoresTheAccountSettingsAndMounts) {
@@ -100,6 +116,8 @@ TEST_F(StartHandlerTest, FirstStartLogsInStoresTheAccountSettingsAndMounts) {
   EXPECT_EQ(start(domain).status(), OK);
   EXPECT_EQ(server.requestCount(Account::syncFoldersPath), anchorsAsked);
   EXPECT_TRUE(registry_->removals().empty());
+  EXPECT_EQ(backgroundStarts(), (std::vector<std::string>{domain.name(), domain.name()}))
+      << "the background work starts again";
 }
 
 TEST_F(StartHandlerTest, TestModeMarksTheDisplayNameAndInteractiveSchedulingOnlyThere) {
@@ -148,6 +166,7 @@ TEST_F(StartHandlerTest, LoginOnlyClearsNewWithoutMounting) {
   EXPECT_EQ(start(domain, true).status(), OK);
   EXPECT_FALSE(isNew(domain));
   EXPECT_FALSE(providerDomain(domain));
+  EXPECT_TRUE(backgroundStarts().empty());
 }
 
 TEST_F(StartHandlerTest, AFreshRecordsLeftoverProviderDomainGoesFirst) {
