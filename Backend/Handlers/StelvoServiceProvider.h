@@ -159,6 +159,99 @@ class StelvoServiceProvider : public Stelvo::CallbackService {
   grpc::ServerUnaryReactor* Exit(grpc::CallbackServerContext* context, const EmptyParams* request,
                                  ExitResult* reply) override;
 
+  // Sharing and server information: one call of the domain's client object
+  // each, in the frame of SharingTask.h.
+  grpc::ServerUnaryReactor* GetShareForPath(grpc::CallbackServerContext* context,
+                                            const GetShareForPathParams* request,
+                                            GetShareForPathResult* reply) override;
+  grpc::ServerUnaryReactor* QuickShare(grpc::CallbackServerContext* context,
+                                       const QuickShareParams* request,
+                                       QuickShareResult* reply) override;
+  grpc::ServerUnaryReactor* DeleteShare(grpc::CallbackServerContext* context,
+                                        const DeleteShareParams* request,
+                                        DeleteShareResult* reply) override;
+  grpc::ServerUnaryReactor* AddGroupToShare(grpc::CallbackServerContext* context,
+                                            const AddGroupToShareParams* request,
+                                            AddGroupToShareResult* reply) override;
+  grpc::ServerUnaryReactor* GetRandomPassword(grpc::CallbackServerContext* context,
+                                              const GetRandomPasswordParams* request,
+                                              GetRandomPasswordResult* reply) override;
+  grpc::ServerUnaryReactor* SetGroupAccessForShare(grpc::CallbackServerContext* context,
+                                                   const SetGroupAccessForShareParams* request,
+                                                   SetGroupAccessForShareResult* reply) override;
+  grpc::ServerUnaryReactor* SetUserAccessForShare(grpc::CallbackServerContext* context,
+                                                  const SetUserAccessForShareParams* request,
+                                                  SetUserAccessForShareResult* reply) override;
+  grpc::ServerUnaryReactor* AddUserToShare(grpc::CallbackServerContext* context,
+                                           const AddUserToShareParams* request,
+                                           AddUserToShareResult* reply) override;
+  grpc::ServerUnaryReactor* SetAllowPublicAccess(grpc::CallbackServerContext* context,
+                                                 const SetAllowPublicAccessParams* request,
+                                                 SetAllowPublicAccessResult* reply) override;
+  grpc::ServerUnaryReactor* UpdateShare(grpc::CallbackServerContext* context,
+                                        const UpdateShareParams* request,
+                                        UpdateShareResult* reply) override;
+  grpc::ServerUnaryReactor* UpdateShareLink(grpc::CallbackServerContext* context,
+                                            const UpdateShareLinkParams* request,
+                                            UpdateShareLinkResult* reply) override;
+  grpc::ServerUnaryReactor* DeleteGroupFromShare(grpc::CallbackServerContext* context,
+                                                 const DeleteGroupFromShareParams* request,
+                                                 DeleteGroupFromShareResult* reply) override;
+  grpc::ServerUnaryReactor* GetSharePassword(grpc::CallbackServerContext* context,
+                                             const GetSharePasswordParams* request,
+                                             GetSharePasswordResult* reply) override;
+  grpc::ServerUnaryReactor* DeleteUserFromShare(grpc::CallbackServerContext* context,
+                                                const DeleteUserFromShareParams* request,
+                                                DeleteUserFromShareResult* reply) override;
+  grpc::ServerUnaryReactor* SearchGroups(grpc::CallbackServerContext* context,
+                                         const SearchGroupsParams* request,
+                                         SearchGroupsResult* reply) override;
+  grpc::ServerUnaryReactor* GetGroupAccessForShare(grpc::CallbackServerContext* context,
+                                                   const GetGroupAccessForShareParams* request,
+                                                   GetGroupAccessForShareResult* reply) override;
+  grpc::ServerUnaryReactor* GetUserAccessForShare(grpc::CallbackServerContext* context,
+                                                  const GetUserAccessForShareParams* request,
+                                                  GetUserAccessForShareResult* reply) override;
+  grpc::ServerUnaryReactor* GetShareActivityForShare(
+      grpc::CallbackServerContext* context, const GetShareActivityForShareParams* request,
+      GetShareActivityForShareResult* reply) override;
+  grpc::ServerUnaryReactor* AddUsersToShare(grpc::CallbackServerContext* context,
+                                            const AddUsersToShareParams* request,
+                                            AddUsersToShareResult* reply) override;
+  grpc::ServerUnaryReactor* GetPathShareWithPermissions(
+      grpc::CallbackServerContext* context, const GetPathShareWithPermissionsParams* request,
+      GetPathShareWithPermissionsResult* reply) override;
+  grpc::ServerUnaryReactor* SendShareToEmail(grpc::CallbackServerContext* context,
+                                             const SendShareToEmailParams* request,
+                                             SendShareToEmailResult* reply) override;
+  grpc::ServerUnaryReactor* GetEmailTemplate(grpc::CallbackServerContext* context,
+                                             const GetEmailTemplateParams* request,
+                                             GetEmailTemplateResult* reply) override;
+  grpc::ServerUnaryReactor* GetEmailSubject(grpc::CallbackServerContext* context,
+                                            const GetEmailSubjectParams* request,
+                                            GetEmailSubjectResult* reply) override;
+  grpc::ServerUnaryReactor* GetProfileSettings(grpc::CallbackServerContext* context,
+                                               const GetProfileSettingsParams* request,
+                                               GetProfileSettingsResult* reply) override;
+  grpc::ServerUnaryReactor* SearchProfiles(grpc::CallbackServerContext* context,
+                                           const SearchProfilesParams* request,
+                                           SearchProfilesResult* reply) override;
+  grpc::ServerUnaryReactor* GetFileInfo(grpc::CallbackServerContext* context,
+                                        const GetFileInfoParams* request,
+                                        GetFileInfoResult* reply) override;
+  grpc::ServerUnaryReactor* GetShareForId(grpc::CallbackServerContext* context,
+                                          const GetShareForIdParams* request,
+                                          GetShareForIdResult* reply) override;
+  grpc::ServerUnaryReactor* GetCustomizationData(grpc::CallbackServerContext* context,
+                                                 const GetCustomizationDataParams* request,
+                                                 GetCustomizationDataResult* reply) override;
+  grpc::ServerUnaryReactor* GetSystemStatus(grpc::CallbackServerContext* context,
+                                            const GetSystemStatusParams* request,
+                                            GetSystemStatusResult* reply) override;
+  grpc::ServerUnaryReactor* GetUploadForm(grpc::CallbackServerContext* context,
+                                          const GetUploadFormParams* request,
+                                          GetUploadFormResult* reply) override;
+
   // Answered at once, without a task.
   grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,
                                     const VersionParams* request, VersionResult* reply) override;

@@ -49,7 +49,8 @@ bool VaultrixREST::isNetworkConnectionError(const HttpError& error) {
 std::exception_ptr VaultrixREST::errorFromResponse(const HttpError& error) {
   if (error.response()) {
     auto message = commandMessageOf(*error.response());
-    if (message && !message->empty()) return std::make_exception_ptr(CustomError(*message));
+    if (message && !message->empty())
+      return std::make_exception_ptr(CustomError::serverMessage(*message));
   }
   return std::make_exception_ptr(error);
 }

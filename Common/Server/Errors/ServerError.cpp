@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Common/Server/Errors/PlainRendering.h"
+
 namespace vx {
 namespace {
 
@@ -46,12 +48,7 @@ constexpr std::array<const char*, 35> kCaseNames{
 using C = ServerError::Case;
 
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+  return quotedRendering(text);
 }
 
 std::string qualifiedMethod(ServerError::Method method) {

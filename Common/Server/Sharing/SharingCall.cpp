@@ -1,49 +1,12 @@
 #include "Common/Server/Sharing/SharingCall.h"
 
 #include "Common/Server/Errors/RetryableStatusTable.h"
-#include "Common/Server/Http/RequestParameters.h"
 #include "Common/Server/ReplyText.h"
 #include "Common/Server/SecretRedactor.h"
 #include "Common/Server/VaultrixREST.h"
 
 namespace vx {
 namespace {
-
-void replaceAll(std::string& text, const std::string& secret) {
-  if (secret.empty()) return;
-  for (std::size_t at = text.find(secret); at != std::string::npos;
-       at = text.find(secret, at + std::char_traits<char>::length(SecretRedactor::mask))) {
-    text.replace(at, secret.size(), SecretRedactor::mask);
-  }
-}
-
-std::string xmlEscaped(const std::string& text, bool quotes) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '&') {
-      escaped += "&amp;";
-    } else if (c == '<') {
-      escaped += "&lt;";
-    } else if (c == '>') {
-      escaped += "&gt;";
-    } else if (quotes && c == '"') {
-      escaped += "&quot;";
-    } else if (quotes && c == '\'') {
-      escaped += "&apos;";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-// A secret as it may stand in a reply or a log line: as sent, escaped in XML
-// (quotes too, as a server may write it, or not, as the reply lines print it),
-// or percent-encoded.
-std::vector<std::string> spellings(const std::string& secret) {
-  return {secret, xmlEscaped(secret, true), xmlEscaped(secret, false),
-          RequestParameters::percentEncode(secret)};
-}
 
 // Replaces the content of every message element; a scan, not a regular
 // expression, so that a long reply cannot exhaust the stack.
@@ -96,9 +59,7 @@ SharingCall::SharingCall(const char* name, std::string replyLine, std::string fa
       where_(where) {}
 
 SharingCall& SharingCall::hiding(const std::optional<std::string>& secret) {
-  if (secret && !secret->empty()) {
-    for (auto& spelling : spellings(*secret)) secrets_.push_back(std::move(spelling));
-  }
+  secrets_.hiding(secret);
   return *this;
 }
 
@@ -109,8 +70,7 @@ SharingCall& SharingCall::hidingReplyMessage() {
 
 std::string SharingCall::masked(std::string text) const {
   if (replyMessageIsSecret_) text = withMessagesMasked(text);
-  for (const auto& secret : secrets_) replaceAll(text, secret);
-  return text;
+  return secrets_.masked(std::move(text));
 }
 
 std::string SharingCall::maskedBody(const std::string& body) const {

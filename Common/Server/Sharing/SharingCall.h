@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/Server/Errors/HttpError.h"
+#include "Common/Server/SecretMask.h"
 #include "Common/Server/XmlReadError.h"
 #include "Common/Utilities/Log.h"
 
@@ -79,7 +80,7 @@ class SharingCall {
   std::string readErrorLine_;
   BadRequest badRequest_;
   std::string fixedText_;
-  std::vector<std::string> secrets_;
+  SecretMask secrets_;
   bool replyMessageIsSecret_ = false;
   std::source_location where_;
 };

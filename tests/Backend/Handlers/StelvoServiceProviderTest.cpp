@@ -10,6 +10,7 @@
 #include "Backend/Service/Service.h"
 #include "Backend/Service/ServiceWaiters.h"
 #include "Common/Utilities/ContinuationWaiters.h"
+#include "stelvo_auth.pb.h"
 #include "stelvo_server_info.pb.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
 #include "tests/Common/Utilities/TestCaseName.h"
@@ -64,7 +65,7 @@ TEST(UnbuiltMethodTest, UnaryMethodAnswersUnimplemented) {
   ASSERT_TRUE(server.started());
 
   const grpc::Status unary =
-      server.callPath("/Stelvo/GetUploadForm", GetUploadFormParams(), nullptr);
+      server.callPath("/Stelvo/OpenWebDrmFile", OpenWebDrmFileParams(), nullptr);
   EXPECT_EQ(unary.error_code(), grpc::StatusCode::UNIMPLEMENTED);
   EXPECT_EQ(unary.error_message(), "");
 }
