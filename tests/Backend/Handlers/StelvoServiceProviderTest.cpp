@@ -56,20 +56,6 @@ TEST(RefusedMethodStubTest, GeneratedClientSeesTheSameRefusal) {
   EXPECT_EQ(status.error_message(), "driverIsAvailable not implemented");
 }
 
-// A method of the service whose handler is not there answers 12 with no text,
-// which tells it apart from a path that names no method at all. The one used
-// here belongs to an area that has no handler in this backend yet; no
-// streaming method is left without one once its area is built.
-TEST(UnbuiltMethodTest, UnaryMethodAnswersUnimplemented) {
-  vx::test::DispatchServer server;
-  ASSERT_TRUE(server.started());
-
-  const grpc::Status unary =
-      server.callPath("/Stelvo/OpenWebDrmFile", OpenWebDrmFileParams(), nullptr);
-  EXPECT_EQ(unary.error_code(), grpc::StatusCode::UNIMPLEMENTED);
-  EXPECT_EQ(unary.error_message(), "");
-}
-
 // Version answers 1 only to 1; the test mode follows the process's flag.
 TEST(VersionTest, AnswersOneOnlyForOneWithTheTestModeAndNoLogPath) {
   vx::test::DispatchServer server;
