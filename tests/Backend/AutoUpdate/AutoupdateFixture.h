@@ -72,7 +72,9 @@ class RunningUpdateCheck {
     }
   }
 
-  RunningContext context_;
+  // The check's digest runs on the worker pool, whose completion lets go of
+  // this context's executor only after the result arrived.
+  RunningContext context_{1, /*drainOnExit=*/true};
   boost::asio::cancellation_signal cancel_;
   std::future<void> outcome_;
   std::string stopped_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -15,11 +16,28 @@ namespace vx::test {
 // An io_context run by a few threads of its own for the life of the object.
 class RunningContext {
  public:
-  explicit RunningContext(int threads = 1) : work_(boost::asio::make_work_guard(context_)) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { context_.run(); });
+  // With `drainOnExit`, the context is given a moment to run out of work
+  // before it is stopped.
+  explicit RunningContext(int threads = 1, bool drainOnExit = false)
+      : work_(boost::asio::make_work_guard(context_)), drainOnExit_(drainOnExit) {
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] {
+        context_.run();
+        ++returned_;
+      });
+    }
   }
+  // A task that finished on another executor may still hold a work-tracking
+  // copy of this one for a moment after its result arrived: a draining
+  // context lets that go before it is destroyed, and stops only what would
+  // never end.
   ~RunningContext() {
     work_.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (drainOnExit_ && returned_ < threads_.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     context_.stop();
     for (auto& thread : threads_) thread.join();
   }
@@ -32,6 +50,8 @@ class RunningContext {
   boost::asio::io_context context_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::vector<std::thread> threads_;
+  bool drainOnExit_;
+  std::atomic<std::size_t> returned_{0};
 };
 
 // Starts `task` on `executor`; the future holds its result or its exception.
