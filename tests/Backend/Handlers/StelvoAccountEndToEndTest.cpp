@@ -13,6 +13,7 @@
 #include "Platform/BundleInfo.h"
 #include "Platform/FileProviderDomainManager.h"
 #include "stelvo.grpc.pb.h"
+#include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
@@ -26,12 +27,7 @@ using testing::FakeVaultrixAccount;
 using testing::FakeVaultrixServer;
 using Account = FakeVaultrixAccount;
 
-Setting setting(Setting::SettingKey key, const std::string& value) {
-  Setting made;
-  made.set_key(key);
-  made.set_value(value);
-  return made;
-}
+using test::setting;
 
 std::set<Setting::SettingKey> keysOf(const Settings& settings) {
   std::set<Setting::SettingKey> keys;

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "stelvo.grpc.pb.h"
-#include "tests/fixtures/SeededDomain.h"
+#include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
+#include "tests/fixtures/SeededDomain.h"
 #include "tests/fixtures/SharingReplies.h"
 
 namespace vx {
@@ -26,12 +27,7 @@ using testing::Fault;
 const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
 constexpr const char* sharePath = "/core/getshareforid";
 
-Setting setting(Setting::SettingKey key, const std::string& value) {
-  Setting made;
-  made.set_key(key);
-  made.set_value(value);
-  return made;
-}
+using test::setting;
 
 // The built backend on a temporary container that trusts the test authority,
 // with one domain of an account on the fake server (its record seeded, its
