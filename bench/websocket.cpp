@@ -1,12 +1,15 @@
 // Time from a frame pushed by the fake server to its message at the channel's
 // delegate through the WebSocket transport (TLS, armed reads, callback
-// queue), and to its hand-off to the service through a domain's channel
-// client (parsing, logging, the ordered hand-off task), beside a bare Beast
-// wss client reading the same frame from the same kind of endpoint in the
-// same run. Each reports its mean as the time and its
+// queue), to its hand-off to the service through a domain's channel client
+// (parsing, logging, the ordered hand-off task), and to its message on a
+// client's sync-change stream of a running backend (all of that, the
+// domain's change list and the gRPC stream on the socket), beside a bare
+// Beast wss client reading the same frame from the same kind of endpoint in
+// the same run. Each reports its mean as the time and its
 // median and 99th percentile as counters (microseconds). The log runs at
 // info, the level a domain without LOG_LEVEL sets.
 #include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -39,8 +42,12 @@
 #include "Platform/Executors.h"
 #include "bench/LatencyCounters.h"
 #include "bench/OneDomainStore.h"
+#include "stelvo.grpc.pb.h"
+#include "tests/fixtures/BackendChild.h"
+#include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
+#include "tests/fixtures/SeededMountedDomain.h"
 
 namespace {
 
@@ -218,11 +225,75 @@ void BM_PushToSyncChangeHandOffThroughChannelClient(benchmark::State& state) {
   awaitClosedConnections();
 }
 
+// A backend child on a container with one mounted domain of the fake server
+// whose status has real-time events on, and a client reading the domain's
+// sync-change stream on its socket.
+void BM_PushToSyncChangeClientThroughBackend(benchmark::State& state) {
+  vx::testing::FakeVaultrixServer server;
+  vx::testing::FakeVaultrixAccount account(server);
+  account.systemStatus("23.261", "4", "Alice", /*realTimeEnabled=*/true);
+  server.reply("/core/getrmccommands", vx::testing::FakeReply::xml("<xml></xml>"));
+  FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server);
+  vx::test::TemporaryFolder folder;
+  const auto container = folder.path() / "container";
+  std::filesystem::create_directories(container / "Preferences");
+  vx::test::seedMountedDomain(container, {"app#0-1", server.baseURL()});
+  const auto location = folder.path() / "socket-location";
+  auto environment = vx::test::backendEnvironment(container);
+  environment.push_back("CORVEXA_EXTRA_CA_FILE=" + vx::testing::FakeVaultrixServer::caFile());
+  vx::test::BackendChild backend(
+      VX_BACKEND_EXECUTABLE,
+      std::vector<std::string>{"--test-mode", "true", "--socket-location-out", location.string()},
+      environment);
+  if (!backend.waitForLine("--startup finished--")) {
+    state.SkipWithError("the backend did not start");
+    return;
+  }
+  auto stub = Stelvo::NewStub(grpc::CreateChannel("unix:" + vx::test::readWholeFile(location),
+                                                  grpc::InsecureChannelCredentials()));
+  GetDomainsParams listing;
+  listing.set_withnew(true);
+  Domains domains;
+  grpc::ClientContext listContext;
+  if (!stub->GetDomains(&listContext, listing, &domains).ok() || domains.domains_size() != 1) {
+    state.SkipWithError("the stored domain is not listed");
+    return;
+  }
+  GetSyncChangeNotificationsParams request;
+  *request.mutable_domain() = domains.domains(0);
+  grpc::ClientContext streamContext;
+  auto stream = stub->GetSyncChangeNotifications(&streamContext, request);
+  GetSyncChangeNotificationsResult message;
+  // The current list, then whatever the channel's start-up wakes.
+  if (!stream->Read(&message) || !endpoint.waitForAuthentication(0)) {
+    state.SkipWithError("no stream or no channel");
+    return;
+  }
+  endpoint.pushText(kFrame);
+  while (stream->Read(&message) && message.events_size() == 0) {
+  }
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    endpoint.pushText(kFrame);
+    while (stream->Read(&message) && message.events_size() == 0) {
+    }
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    latencies.push_back(elapsed.count() * 1e6);
+  }
+  vx::bench::reportPercentiles(state, latencies);
+  streamContext.TryCancel();
+  stream->Finish();
+}
+
 BENCHMARK(BM_PushToBareBeastRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushToDelegateThroughWebSocketTask)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushToSyncChangeHandOffThroughChannelClient)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushToSyncChangeClientThroughBackend)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/BackendChild.h"
-#include "tests/fixtures/FakeVaultrixAccount.h"
+#include "tests/Backend/MountedDomainBackendFixture.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
-#include "tests/fixtures/SeededMountedDomain.h"
 
 namespace vx {
 namespace {
@@ -19,59 +17,8 @@ using testing::FakeVaultrixServer;
 using testing::FakeWebSocketEndpoint;
 using testing::Fault;
 
-const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
-constexpr const char* kDomainName = "app#0-1";
-
-// The backend in test mode on a container holding one mounted domain whose
-// settings point at the fake server, with short background waits.
-class StartupChainTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(container_ / "Preferences");
-    server_.reply("/core/getrmccommands", FakeReply::xml("<xml></xml>"));
-  }
-
-  void seedMountedDomain(bool isNew = false, bool withProfile = true) {
-    test::seedMountedDomain(container_, {kDomainName, server_.baseURL(), isNew, withProfile});
-  }
-
-  void startBackend() {
-    auto environment = test::backendEnvironment(container_);
-    environment.push_back("CORVEXA_EXTRA_CA_FILE=" + FakeVaultrixServer::caFile());
-    environment.push_back("CORVEXA_BACKGROUND_WAITS=180,60,0.05,0.05");
-    backend_ = std::make_unique<test::BackendChild>(
-        backendExecutable, std::vector<std::string>{"--test-mode", "true"}, environment);
-    ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
-  }
-
-  // The messages of the backend's log lines that start with one of the texts, in order.
-  std::vector<std::string> logged(const std::vector<std::string>& starts) const {
-    std::vector<std::string> found;
-    const auto folder = container_ / "Logs" / "CorvexaQuorle";
-    if (!std::filesystem::exists(folder)) return found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      std::ifstream in(entry.path());
-      for (std::string line; std::getline(in, line);) {
-        const auto at = line.find(" - ");
-        if (at == std::string::npos) continue;
-        const std::string message = line.substr(at + 3);
-        for (const auto& start : starts) {
-          if (message.starts_with(start)) found.push_back(message);
-        }
-      }
-    }
-    return found;
-  }
-  bool loggedEventually(const std::string& start) {
-    return test::eventually([&] { return !logged({start}).empty(); });
-  }
-
-  test::TemporaryFolder folder_;
-  const std::filesystem::path container_ = folder_.path() / "container";
-  FakeVaultrixServer server_;
-  FakeVaultrixAccount account_{server_};
-  std::unique_ptr<test::BackendChild> backend_;
-};
+// The chain's steps as the log and the fake server see them.
+class StartupChainTest : public test::MountedDomainBackendFixture {};
 
 TEST_F(StartupChainTest, StepsRunInOrderAndThePollerPollsFromItsStepOn) {
   seedMountedDomain();

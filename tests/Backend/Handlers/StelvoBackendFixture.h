@@ -37,12 +37,14 @@ class StelvoBackendFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(container_);
+    std::filesystem::create_directories(workingDirectory_);
     domain_.set_id(seedDomain(container_, "app#0-1"));
     domain_.set_name("app#0-1");
     backend_ = std::make_unique<test::BackendChild>(
-        backendExecutable, container_,
+        backendExecutable,
         std::vector<std::string>{"--test-mode", "true", "--socket-location-out",
-                                 location_.string()});
+                                 location_.string()},
+        test::backendEnvironment(container_), test::ChildPrivileges::asTheTest, workingDirectory_);
     ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
     socketPath_ = test::readWholeFile(location_);
     channel_ = grpc::CreateChannel("unix:" + socketPath_, grpc::InsecureChannelCredentials());
@@ -72,6 +74,8 @@ class StelvoBackendFixture : public ::testing::Test {
   test::TemporaryFolder folder_;
   const std::filesystem::path container_ = folder_.path() / "container";
   const std::filesystem::path location_ = folder_.path() / "socket-location";
+  // The child's own, so that files it reads from there are the test's.
+  const std::filesystem::path workingDirectory_ = folder_.path() / "work";
   Domain domain_;
   std::unique_ptr<test::BackendChild> backend_;
   std::string socketPath_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "stelvo.grpc.pb.h"
+#include "tests/Backend/Handlers/ClientStream.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/BackendChild.h"
 
@@ -227,6 +228,65 @@ TEST_F(StelvoEndToEndTest, FileProviderCallsWithoutAManagerAndLocalFileCalls) {
   line.set_message("x");
   ASSERT_TRUE(stub_->LogMessage(context().get(), line, &empty).ok());
   EXPECT_TRUE(answersVersion());
+}
+
+TEST_F(StelvoEndToEndTest, AConflictEventIsStoredStreamedQueuedAndDismissed) {
+  GetConflictsStreamParams conflictsRequest;
+  *conflictsRequest.mutable_domain() = domain_;
+  test::ClientStream<ConflictEntries> conflicts(
+      [&](grpc::ClientContext& c) { return stub_->GetConflictsStream(&c, conflictsRequest); });
+  ASSERT_EQ(conflicts.next()->conflicts_size(), 0);
+  GetEventParams eventsRequest;
+  *eventsRequest.mutable_domain() = domain_;
+  test::ClientStream<SingleUiEvent> events(
+      [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, eventsRequest); });
+
+  EmptyResult empty;
+  SingleUiEvent samePaths;
+  samePaths.set_eventtype(SingleUiEvent::CONFLICT);
+  *samePaths.mutable_domain() = domain_;
+  samePaths.set_filepath("docs/a.txt");
+  samePaths.set_conflictingfilepath("docs/a.txt");
+  ASSERT_TRUE(stub_->AddEvent(context().get(), samePaths, &empty).ok());
+  SingleUiEvent conflict = samePaths;
+  conflict.set_conflictingfilepath("docs/a (conflict).txt");
+  ASSERT_TRUE(stub_->AddEvent(context().get(), conflict, &empty).ok());
+
+  const auto listed = conflicts.next();
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->conflicts_size(), 1) << "paths that do not differ store nothing";
+  EXPECT_EQ(listed->conflicts(0).file_path(), "docs/a.txt");
+  EXPECT_EQ(listed->conflicts(0).original_path(), "docs/a (conflict).txt");
+  EXPECT_GT(listed->conflicts(0).timestamp(), 0.0);
+  for (int queued = 0; queued < 2; ++queued) {
+    const auto event = events.next();
+    ASSERT_TRUE(event) << "both events are queued";
+    EXPECT_EQ(event->eventtype(), SingleUiEvent::CONFLICT);
+  }
+
+  DismissConflictParams dismiss;
+  *dismiss.mutable_domain() = domain_;
+  dismiss.set_id(listed->conflicts(0).id());
+  DismissConflictResponse dismissed;
+  ASSERT_TRUE(stub_->DismissConflict(context().get(), dismiss, &dismissed).ok());
+  EXPECT_TRUE(dismissed.success());
+  EXPECT_EQ(conflicts.next()->conflicts_size(), 0);
+}
+
+TEST_F(StelvoEndToEndTest, XmlConfigIsTheFileInTheWorkingDirectoryElseTheBuiltInDocument) {
+  const auto xmlConfig = [&] {
+    GetXmlConfigResult reply;
+    EXPECT_TRUE(stub_->GetXmlConfig(context().get(), GetXmlConfigParams(), &reply).ok());
+    EXPECT_TRUE(reply.ok());
+    return reply.data();
+  };
+  const std::string builtIn = xmlConfig();
+  EXPECT_TRUE(builtIn.starts_with("<")) << builtIn;
+  const std::string file = "<resp>\r\n  <config>\xc3\xbc</config>\n</resp>\n";
+  std::ofstream(workingDirectory_ / "config.xml", std::ios::binary) << file;
+  EXPECT_EQ(xmlConfig(), file);
+  std::filesystem::remove(workingDirectory_ / "config.xml");
+  EXPECT_EQ(xmlConfig(), builtIn);
 }
 
 }  // namespace

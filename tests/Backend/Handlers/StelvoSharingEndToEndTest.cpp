@@ -13,7 +13,6 @@
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
-#include "tests/fixtures/SeededDomain.h"
 #include "tests/fixtures/SharingReplies.h"
 
 namespace vx {
@@ -30,14 +29,12 @@ constexpr const char* sharePath = "/core/getshareforid";
 using test::setting;
 
 // The built backend on a temporary container that trusts the test authority,
-// with one domain of an account on the fake server (its record seeded, its
-// settings and a valid session set on the socket), and the generated client.
+// with one domain of an account on the fake server, added, set up and started
+// on the socket (logging at debug level), and the generated client.
 class StelvoSharingEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(container_);
-    domain_.set_id(test::seedDomain(container_, "app#0-1"));
-    domain_.set_name("app#0-1");
     auto environment = test::backendEnvironment(container_);
     environment.push_back("CORVEXA_EXTRA_CA_FILE=" + FakeVaultrixServer::caFile());
     backend_ = std::make_unique<test::BackendChild>(
@@ -48,16 +45,22 @@ class StelvoSharingEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
     stub_ = Stelvo::NewStub(grpc::CreateChannel("unix:" + test::readWholeFile(location_),
                                                 grpc::InsecureChannelCredentials()));
+    ASSERT_TRUE(stub_->AddDomain(context().get(), EmptyParams(), &domain_).ok());
     SetSettingsParams settings;
     *settings.mutable_domain() = domain_;
     for (const auto& s :
          {setting(Setting::PROFILENAME, "alice"), setting(Setting::SERVERURL, server_.baseURL()),
-          setting(Setting::PASSWORD, "Login-pw-1"), setting(Setting::LOG_LEVEL, "debug"),
-          setting(Setting::COOKIES, FakeVaultrixAccount::cookiesValue(1, "s0"))}) {
+          setting(Setting::PASSWORD, "Login-pw-1"), setting(Setting::LOG_LEVEL, "debug")}) {
       *settings.add_settings() = s;
     }
     EmptyResult done;
     ASSERT_TRUE(stub_->SetSettings(context().get(), settings, &done).ok());
+    StartParams start;
+    *start.mutable_domain() = domain_;
+    StartResult started;
+    ASSERT_TRUE(stub_->Start(context().get(), start, &started).ok());
+    ASSERT_EQ(started.status(), OK) << started.message();
+    ASSERT_EQ(account_.session(), "s1") << "the login opened the session the calls carry";
     account_.sessionReply(sharePath, FakeReply::xml(testing::shareReply()));
   }
 

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/Backend/Handlers/ClientStream.h"
+#include "tests/Backend/MountedDomainBackendFixture.h"
+#include "tests/fixtures/FakeWebSocketEndpoint.h"
+
+namespace vx {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeWebSocketEndpoint;
+
+// What a mounted domain's background work does after a restart, as the
+// other processes see it on the socket: pushed lock events on the domain's
+// sync-change stream, remote-management messages on its event stream.
+class BackgroundWorkEndToEndTest : public test::MountedDomainBackendFixture {};
+
+TEST_F(BackgroundWorkEndToEndTest, PushedLockEventsReachTheSyncChangeStream) {
+  FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server_);
+  account_.systemStatus("23.261", "4", "Alice", /*realTimeEnabled=*/true);
+  seedMountedDomain();
+  startBackend();
+  GetSyncChangeNotificationsParams request;
+  *request.mutable_domain() = storedDomain();
+  ASSERT_FALSE(request.domain().id().empty());
+  test::ClientStream<GetSyncChangeNotificationsResult> stream(
+      [&](grpc::ClientContext& c) { return stub_->GetSyncChangeNotifications(&c, request); });
+  ASSERT_TRUE(stream.next()) << "the current list comes first";
+
+  ASSERT_TRUE(endpoint.waitForAuthentication(0)) << backend_->standardError();
+  const auto event = [](const std::string& id, const std::string& path) {
+    return R"({"data":{"event":{"event_id":")" + id + R"(","event_timestamp":"21","path":")" +
+           path + R"("}}})";
+  };
+  endpoint.pushText(event("LOCK_FILE", "/team/a.txt"));
+  endpoint.pushText(event("SHARE_CHANGED", "/team"));
+  endpoint.pushText(event("UNLOCK_FILE", "/team/a.txt"));
+
+  std::vector<std::pair<std::string, std::string>> received;
+  for (int wakeUps = 0; wakeUps < 10 && received.size() < 2; ++wakeUps) {
+    auto message = stream.next();
+    ASSERT_TRUE(message) << backend_->standardError();
+    for (const auto& change : message->events()) {
+      received.emplace_back(change.eventid(), change.path());
+    }
+  }
+  EXPECT_EQ(received, (std::vector<std::pair<std::string, std::string>>{
+                          {"LOCK_FILE", "/team/a.txt"}, {"UNLOCK_FILE", "/team/a.txt"}}));
+}
+
+TEST_F(BackgroundWorkEndToEndTest, ARemoteMessageCommandIsShownOnTheEventStream) {
+  server_.reply("/core/ackrmccommands",
+                FakeReply::xml("<commands><command><result>1</result></command></commands>"));
+  // The command comes once; later polls find nothing new.
+  std::atomic<bool> handedOut = false;
+  server_.on("/core/getrmccommands", [&](const auto&) {
+    if (handedOut.exchange(true)) return FakeReply::xml("<xml></xml>");
+    return FakeReply::xml(
+        "<xml><rmc_command><rid>7</rid><remote_command_id>10000</remote_command_id>"
+        "<message>Maintenance at 18:00</message><payload><![CDATA[]]></payload>"
+        "</rmc_command></xml>");
+  });
+  seedMountedDomain();
+  startBackend();
+  GetEventParams request;
+  *request.mutable_domain() = storedDomain();
+  ASSERT_FALSE(request.domain().id().empty());
+  test::ClientStream<SingleUiEvent> events(
+      [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, request); });
+
+  const auto shown = events.next();
+  ASSERT_TRUE(shown) << backend_->standardError();
+  EXPECT_EQ(shown->eventtype(), SingleUiEvent::SHOW_RMC_MESSAGE);
+  EXPECT_EQ(shown->rmcmessage(), "Maintenance at 18:00");
+  EXPECT_EQ(shown->domain().id(), request.domain().id());
+  EXPECT_EQ(shown->domain().name(), kDomainName);
+  EXPECT_EQ(server_.requestsTo("/core/ackrmccommands").size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx
