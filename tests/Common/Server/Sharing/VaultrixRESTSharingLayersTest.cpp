@@ -130,6 +130,30 @@ TEST(VaultrixRESTSharingLayersTest, ANonRetryableFailureEndsAtOnceWithoutWaitOrR
   EXPECT_TRUE(h.client.reportedKinds().empty());
 }
 
+TEST(VaultrixRESTSharingLayersTest, AClientThatNothingHoldsAnyLongerMakesNoAttempt) {
+  FakeVaultrixServer server;
+  server.reply(kSharePath, testing::shareReply());
+  // Owned by no shared pointer: to the retry loop the client is already gone.
+  VaultrixREST orphan(FakeServerClient::accountOn(server, Setting::UsernamePassword), false, {}, 3);
+  bool reported = false;
+  orphan.networkErrorCallback =
+      [&](Setting::NetworkConnectionErrorType) -> boost::asio::awaitable<void> {
+    reported = true;
+    co_return;
+  };
+  std::function<boost::asio::awaitable<std::string>()> call = [&] {
+    return testing::sharingCalls()[1].run(orphan);
+  };
+  try {
+    testing::runAwaitable<std::string>(call);
+    ADD_FAILURE() << "the call went through";
+  } catch (const CustomError& e) {
+    EXPECT_STREQ(e.what(), "retryLimited lost self");
+  }
+  EXPECT_EQ(server.requestCount(kSharePath), 0u);
+  EXPECT_FALSE(reported);
+}
+
 TEST(VaultrixRESTSharingLayersTest, ThreeCallsOfOneClientAtOnceTheOthersOldestFirst) {
   Harness h;
   h.server.failNext(kDeletePath, Fault::hang(), 6);
