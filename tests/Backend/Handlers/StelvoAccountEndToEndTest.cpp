@@ -13,15 +13,13 @@
 #include "Platform/BundleInfo.h"
 #include "Platform/FileProviderDomainManager.h"
 #include "stelvo.grpc.pb.h"
-#include "tests/Backend/Handlers/StelvoBackendFixture.h"
+#include "tests/Backend/Handlers/AccountBackendFixture.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
 namespace vx {
 namespace {
-
-const std::filesystem::path backendExecutable = VX_BACKEND_EXECUTABLE;
 
 using testing::FakeVaultrixAccount;
 using testing::FakeVaultrixServer;
@@ -49,73 +47,7 @@ std::string logText(const std::filesystem::path& container) {
 // An account's whole road through the built backend, against the fake server:
 // added, set up, started with its password, followed on the streams, started
 // again after a restart, re-authenticated, removed, and the exit.
-class StelvoAccountEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(container_);
-    launch();
-  }
-
-  void launch() {
-    std::filesystem::remove(location_);
-    auto environment = test::backendEnvironment(container_);
-    environment.push_back("CORVEXA_EXTRA_CA_FILE=" + FakeVaultrixServer::caFile());
-    backend_ = std::make_unique<test::BackendChild>(
-        backendExecutable,
-        std::vector<std::string>{"--test-mode", "true", "--socket-location-out",
-                                 location_.string()},
-        environment);
-    ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
-    // A channel of its own: a shared one would still hold the connection to
-    // the process before the restart.
-    grpc::ChannelArguments arguments;
-    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    channel_ = grpc::CreateCustomChannel("unix:" + test::readWholeFile(location_),
-                                         grpc::InsecureChannelCredentials(), arguments);
-    stub_ = Stelvo::NewStub(channel_);
-  }
-  void restart() {
-    backend_->sendSignal(SIGTERM);
-    ASSERT_EQ(backend_->waitForExit(), 0);
-    launch();
-  }
-
-  static std::unique_ptr<grpc::ClientContext> context() {
-    auto made = std::make_unique<grpc::ClientContext>();
-    made->set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-    return made;
-  }
-  StartResult start(const Domain& domain) {
-    StartParams request;
-    *request.mutable_domain() = domain;
-    StartResult reply;
-    const grpc::Status status = stub_->Start(context().get(), request, &reply);
-    EXPECT_TRUE(status.ok()) << status.error_message() << backend_->standardError();
-    return reply;
-  }
-  std::map<Setting::SettingKey, std::string> storedSettings(const Domain& domain) {
-    GetSettingsParams request;
-    *request.mutable_domain() = domain;
-    Settings reply;
-    EXPECT_TRUE(stub_->GetSettings(context().get(), request, &reply).ok());
-    std::map<Setting::SettingKey, std::string> values;
-    for (const auto& one : reply.settings()) values[one.key()] = one.value();
-    return values;
-  }
-  std::string registryFile() {
-    return test::readWholeFile(container_ /
-                               std::string(platform::FileProviderDomainManager::registryFileName));
-  }
-
-  FakeVaultrixServer server_;
-  FakeVaultrixAccount account_{server_};
-  test::TemporaryFolder folder_;
-  const std::filesystem::path container_ = folder_.path() / "container";
-  const std::filesystem::path location_ = folder_.path() / "socket-location";
-  std::unique_ptr<test::BackendChild> backend_;
-  std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<Stelvo::Stub> stub_;
-};
+using StelvoAccountEndToEndTest = test::AccountBackendFixture;
 
 TEST_F(StelvoAccountEndToEndTest, AddStartFollowRestartRemoveAndExit) {
   const std::string password = "pw-Quill-8841";
