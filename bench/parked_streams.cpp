@@ -27,6 +27,7 @@
 #include "bench/LatencyCounters.h"
 #include "stelvo.grpc.pb.h"
 #include "tests/fixtures/BackendChild.h"
+#include "tests/fixtures/SettingsStreamReaders.h"
 
 namespace {
 
@@ -154,15 +155,6 @@ int runBareServer(const std::string& socketPath) {
   for (;;) ::pause();
 }
 
-double residentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
-  }
-  return 0;
-}
-
 std::string seedDomain(const fs::path& container, const std::string& name) {
   vx::platform::MainQueue::startBackgroundThread();
   auto model =
@@ -177,70 +169,6 @@ std::string seedDomain(const fs::path& container, const std::string& name) {
                          .get();
   return model->uriRepresentation(vx::platform::DomainModel::domainEntity, rowId);
 }
-
-// Every message of every stream is counted; a waiter learns when the total
-// reaches a mark.
-class Arrivals {
- public:
-  void arrived() {
-    {
-      std::lock_guard lock(mutex_);
-      ++total_;
-    }
-    changed_.notify_all();
-  }
-  void ended() {
-    {
-      std::lock_guard lock(mutex_);
-      ++ended_;
-    }
-    changed_.notify_all();
-  }
-  bool waitForTotal(long mark) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return total_ >= mark; });
-  }
-  bool waitForEnded(long mark) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return ended_ >= mark; });
-  }
-  long total() {
-    std::lock_guard lock(mutex_);
-    return total_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long total_ = 0;
-  long ended_ = 0;
-};
-
-class StreamReader : public grpc::ClientReadReactor<Settings> {
- public:
-  StreamReader(Stelvo::Stub& stub, const Domain& domain, Arrivals& arrivals) : arrivals_(arrivals) {
-    request_.mutable_domain()->CopyFrom(domain);
-    stub.async()->GetSettingsStream(&context_, &request_, this);
-    StartRead(&message_);
-    StartCall();
-  }
-  void OnReadDone(bool ok) override {
-    if (!ok) return;
-    received_.fetch_add(1);
-    arrivals_.arrived();
-    StartRead(&message_);
-  }
-  void OnDone(const grpc::Status&) override { arrivals_.ended(); }
-  void cancel() { context_.TryCancel(); }
-  long received() const { return received_.load(); }
-
- private:
-  Arrivals& arrivals_;
-  grpc::ClientContext context_;
-  GetSettingsParams request_;
-  Settings message_;
-  std::atomic<long> received_{0};
-};
 
 // One server process, the thousand streams on it, and the writes.
 void parkedStreams(benchmark::State& state, bool throughBackend) {
@@ -276,12 +204,12 @@ void parkedStreams(benchmark::State& state, bool throughBackend) {
   }
   auto channel = grpc::CreateChannel("unix:" + socketPath, grpc::InsecureChannelCredentials());
   auto stub = Stelvo::NewStub(channel);
-  const double before = residentKiB(child->pid());
+  const double before = child->residentKiB();
 
-  Arrivals arrivals;
-  std::vector<std::unique_ptr<StreamReader>> readers;
+  vx::test::StreamArrivals arrivals;
+  std::vector<std::unique_ptr<vx::test::SettingsStreamReader>> readers;
   for (int i = 0; i < kStreams; ++i) {
-    readers.push_back(std::make_unique<StreamReader>(*stub, domain, arrivals));
+    readers.push_back(std::make_unique<vx::test::SettingsStreamReader>(*stub, domain, arrivals));
   }
   if (!arrivals.waitForTotal(kStreams)) {
     const std::string failure = "only " + std::to_string(arrivals.total()) + " of " +
@@ -289,7 +217,7 @@ void parkedStreams(benchmark::State& state, bool throughBackend) {
     state.SkipWithError(failure.c_str());
     return;
   }
-  const double after = residentKiB(child->pid());
+  const double after = child->residentKiB();
 
   std::vector<double> micros;
   long round = 1;
@@ -341,15 +269,15 @@ void parkedStreams(benchmark::State& state, bool throughBackend) {
 
   // A second thousand on the memory the first left behind: the server grows
   // again by a full thousand only if it still holds the first.
-  const double afterCancel = residentKiB(child->pid());
-  Arrivals second;
+  const double afterCancel = child->residentKiB();
+  vx::test::StreamArrivals second;
   for (int i = 0; i < kStreams; ++i) {
-    readers.push_back(std::make_unique<StreamReader>(*stub, domain, second));
+    readers.push_back(std::make_unique<vx::test::SettingsStreamReader>(*stub, domain, second));
   }
   const bool secondOpened = second.waitForTotal(kStreams);
   state.counters["rss_after_cancel_KiB"] = afterCancel;
   state.counters["rss_per_stream_second_thousand_KiB"] =
-      (residentKiB(child->pid()) - afterCancel) / kStreams;
+      (child->residentKiB() - afterCancel) / kStreams;
   for (const auto& reader : readers) reader->cancel();
   if (!secondOpened || !second.waitForEnded(kStreams)) {
     for (auto& reader : readers) reader.release();
