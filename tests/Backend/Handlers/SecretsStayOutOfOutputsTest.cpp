@@ -2,16 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "Backend/RemoteManagement/RMCCommandTask.h"
 #include "Backend/Service/Service.h"
 #include "Common/Utilities/Log.h"
 #include "stelvo.grpc.pb.h"
 #include "tests/Backend/Handlers/SharingHandlerFixture.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeServerClient.h"
+#include "tests/fixtures/FakeUploadReceiver.h"
+#include "tests/fixtures/ZipArchiveEntries.h"
 
 namespace vx::testing {
 namespace {
@@ -98,6 +102,29 @@ class SecretsStayOutOfOutputsTest : public SharingHandlerFixture {
       EXPECT_EQ(systemLog.find(secret), std::string::npos) << secret << " in the system log";
       EXPECT_EQ(files.find(secret), std::string::npos) << secret << " in a log file";
       EXPECT_EQ(received_.find(secret), std::string::npos) << secret << " sent to a client";
+    }
+  }
+
+  // The log archive that remote management asks for, as the server gets it.
+  void expectNoSecretInTheSentLogs() {
+    FakeUploadReceiver receiver(server_);
+    // The logins above replaced the domain's session; its re-authentication
+    // logs in again with its own password.
+    account_.loginReply(FakeReply::xml(commandReply("1")), /*opensSession=*/true);
+    const auto connector =
+        run(Service::getConnector(domain_, settingsOf(domain_), false, 0, false));
+    std::vector<RMCCommand> sendLogs{RMCCommand{"9", "10012", "", "", "", "/EXTERNAL/logs"}};
+    run(RMCCommandTask::processRMCCommands(domain_, connector, sendLogs));
+    ASSERT_TRUE(test::eventually([&] { return receiver.content().size() > 2; }))
+        << "the archive went up";
+    const auto archive = container_ / "received.zip";
+    std::ofstream(archive, std::ios::binary) << receiver.content();
+    const auto entries = test::readZipArchive(archive);
+    EXPECT_FALSE(entries.empty());
+    for (const auto& [name, bytes] : entries) {
+      for (const auto& secret : secrets) {
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in the sent " << name;
+      }
     }
   }
 
@@ -206,6 +233,7 @@ TEST_F(SecretsStayOutOfOutputsTest, NoEntryPointLetsASecretOut) {
   run(Service::applyConfigFromXML(domain_, configuration));
 
   expectNoSecretAnywhere();
+  expectNoSecretInTheSentLogs();
 }
 
 }  // namespace

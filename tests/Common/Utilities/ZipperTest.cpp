@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "Common/Utilities/Zipper.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
+#include "tests/fixtures/ZipArchiveEntries.h"
 
 namespace vx {
 namespace {
@@ -27,29 +27,7 @@ std::string contentOf(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Entry name to bytes ("" for a folder entry, whose name ends in "/").
-std::map<std::string, std::string> readArchive(const fs::path& path) {
-  std::map<std::string, std::string> entries;
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (archive == nullptr) {
-    ADD_FAILURE() << "cannot open " << path << ": " << error;
-    return entries;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    std::string bytes;
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    char buffer[8192];
-    for (zip_int64_t got; file != nullptr && (got = zip_fread(file, buffer, sizeof buffer)) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (file != nullptr) zip_fclose(file);
-    entries[zip_get_name(archive, index, 0)] = bytes;
-  }
-  zip_close(archive);
-  return entries;
-}
+using test::readZipArchive;
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -95,7 +73,7 @@ TEST_F(ZipperTest, FolderTreeBecomesOneArchiveOfItsFilesAndFolders) {
   const auto size = Zipper::archiveFolder(logs_, target_, "logs.zip");
   ASSERT_GT(size, 0u);
   EXPECT_EQ(size, fs::file_size(target_ / "logs.zip"));
-  EXPECT_EQ(readArchive(target_ / "logs.zip"), expectedEntries());
+  EXPECT_EQ(readZipArchive(target_ / "logs.zip"), expectedEntries());
   EXPECT_EQ(namesIn(target_), std::vector<std::string>{"logs.zip"});
   EXPECT_EQ(namesIn(root_.path()), (std::vector<std::string>{"Logs", "outside", "target"}));
   EXPECT_TRUE(log_.lines().empty());
@@ -104,7 +82,7 @@ TEST_F(ZipperTest, FolderTreeBecomesOneArchiveOfItsFilesAndFolders) {
 TEST_F(ZipperTest, ArchivePutIntoTheFolderItPacksHoldsNoEntryOfItself) {
   const auto size = Zipper::archiveFolder(logs_, logs_, "upload.zip");
   ASSERT_GT(size, 0u);
-  EXPECT_EQ(readArchive(logs_ / "upload.zip"), expectedEntries());
+  EXPECT_EQ(readZipArchive(logs_ / "upload.zip"), expectedEntries());
   EXPECT_EQ(namesIn(root_.path()), (std::vector<std::string>{"Logs", "outside"}));
   EXPECT_EQ(namesIn(logs_), (std::vector<std::string>{"Vaultrix", "a.log", "empty", "link.log",
                                                       "linked-folder", "pipe", "upload.zip"}));
