@@ -31,6 +31,8 @@ constexpr int kClientThreads = 50;
 constexpr auto kLoadDuration = std::chrono::seconds(60);
 constexpr int kParkedStreams = 1000;
 constexpr int kCycles = 10000;
+// The allocator and the pools settle within the first two thousand cycles.
+constexpr int kWarmUpCycles = 2000;
 
 // The backend on a container with two seeded domains: one that the load
 // works on, one whose streams stay parked.
@@ -117,7 +119,7 @@ void BM_StreamConnectAndLeaveCycles(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& kind : vx::test::wakeableStreamKinds()) {
       // A warm-up lets the pools and the allocator reach their working size.
-      for (int i = 0; i < 200; ++i) {
+      for (int i = 0; i < kWarmUpCycles; ++i) {
         kind.openReadAndLeave(*backend.stub, backend.worked);
         kind.wake(*backend.stub, backend.worked);
       }
