@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "stelvo.grpc.pb.h"
-#include "tests/Backend/Handlers/StelvoBackendFixture.h"
+#include "tests/Backend/Handlers/AccountBackendFixture.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/ContainerSnapshot.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
@@ -36,30 +36,15 @@ constexpr int kIterations = 3;
 // middle of work that writes the store, then started again on the same
 // container: the store is sound, every write it acknowledged is there, and
 // the new process serves.
-class CrashRecoveryTest : public ::testing::Test {
+class CrashRecoveryTest : public test::AccountBackendFixture {
  protected:
+  // Each test seeds the container first, then launches.
   void SetUp() override {
     std::filesystem::create_directories(container_);
     server_.reply("/core/getrmccommands", FakeReply::xml("<xml></xml>"));
+    extraEnvironment_.push_back("CORVEXA_BACKGROUND_WAITS=180,60,0.02,0.05");
   }
 
-  void launch() {
-    std::filesystem::remove(location_);
-    auto environment = test::backendEnvironment(container_);
-    environment.push_back("CORVEXA_EXTRA_CA_FILE=" + FakeVaultrixServer::caFile());
-    environment.push_back("CORVEXA_BACKGROUND_WAITS=180,60,0.02,0.05");
-    backend_ = std::make_unique<test::BackendChild>(
-        test::backendExecutable,
-        std::vector<std::string>{"--test-mode", "true", "--socket-location-out",
-                                 location_.string()},
-        environment);
-    ASSERT_TRUE(backend_->waitForLine("--startup finished--")) << backend_->standardError();
-    grpc::ChannelArguments arguments;
-    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    channel_ = grpc::CreateCustomChannel("unix:" + test::readWholeFile(location_),
-                                         grpc::InsecureChannelCredentials(), arguments);
-    stub_ = Stelvo::NewStub(channel_);
-  }
   void killAfter(std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
     backend_->sendSignal(SIGKILL);
@@ -69,19 +54,6 @@ class CrashRecoveryTest : public ::testing::Test {
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(fromMs, toMs)(random_));
   }
 
-  static std::unique_ptr<grpc::ClientContext> context() {
-    auto made = std::make_unique<grpc::ClientContext>();
-    made->set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
-    return made;
-  }
-  std::map<Setting::SettingKey, std::string> settingsOf(const Domain& domain) {
-    GetSettingsParams request;
-    *request.mutable_domain() = domain;
-    Settings reply;
-    const auto status = stub_->GetSettings(context().get(), request, &reply);
-    EXPECT_TRUE(status.ok()) << status.error_message();
-    return test::valuesOf(reply);
-  }
   Domain storedDomain(const std::string& name) {
     DomainName request;
     request.set_name(name);
@@ -94,10 +66,7 @@ class CrashRecoveryTest : public ::testing::Test {
   void expectSoundAfterRestart() {
     EXPECT_EQ(test::storeIntegrity(container_), "ok");
     launch();
-    VersionParams version;
-    version.set_version(1);
-    VersionResult answer;
-    EXPECT_TRUE(stub_->Version(context().get(), version, &answer).ok());
+    EXPECT_TRUE(answersVersion());
     GetDomainsParams all;
     all.set_withnew(true);
     Domains listed;
@@ -105,14 +74,6 @@ class CrashRecoveryTest : public ::testing::Test {
   }
 
   std::mt19937 random_{kSeed};
-  test::TemporaryFolder folder_;
-  const std::filesystem::path container_ = folder_.path() / "container";
-  const std::filesystem::path location_ = folder_.path() / "socket-location";
-  FakeVaultrixServer server_;
-  FakeVaultrixAccount account_{server_};
-  std::unique_ptr<test::BackendChild> backend_;
-  std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<Stelvo::Stub> stub_;
 };
 
 // Each write sets a key of its own to its number, so that a write the
@@ -146,7 +107,7 @@ TEST_F(CrashRecoveryTest, BurstOfSettingsWrites) {
     writer.join();
     acknowledged.insert(acknowledged.end(), seen.begin(), seen.end());
     expectSoundAfterRestart();
-    const auto stored = settingsOf(domain);
+    const auto stored = storedSettings(domain);
     for (const int number : acknowledged) {
       const auto key = static_cast<Setting::SettingKey>(5000 + number);
       ASSERT_TRUE(stored.contains(key)) << "acknowledged write " << number << " is lost";
@@ -185,7 +146,7 @@ TEST_F(CrashRecoveryTest, Login) {
     killAfter(draw(5, 150));
     starter.join();
     expectSoundAfterRestart();
-    const auto stored = settingsOf(storedDomain(domain.name()));
+    const auto stored = storedSettings(storedDomain(domain.name()));
     EXPECT_EQ(stored.at(Setting::PROFILENAME), "user");
     EXPECT_EQ(stored.at(Setting::SERVERURL), server_.baseURL());
     EXPECT_EQ(stored.at(Setting::PASSWORD), "pw");
@@ -215,7 +176,7 @@ TEST_F(CrashRecoveryTest, RemoteManagementCommand) {
     launch();
     killAfter(draw(30, 300));
     expectSoundAfterRestart();
-    const auto stored = settingsOf(storedDomain(name));
+    const auto stored = storedSettings(storedDomain(name));
     EXPECT_EQ(stored.at(Setting::SERVERURL), server_.baseURL());
     EXPECT_EQ(stored.at(Setting::PROFILENAME).empty(), false);
     backend_->sendSignal(SIGKILL);
