@@ -83,5 +83,26 @@ TEST_F(BackgroundWorkEndToEndTest, ARemoteMessageCommandIsShownOnTheEventStream)
   EXPECT_EQ(server_.requestsTo("/core/ackrmccommands").size(), 1u);
 }
 
+TEST_F(BackgroundWorkEndToEndTest, TheChannelsTokensStayOutOfTheLogAtDebugLevel) {
+  FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server_);
+  account_.systemStatus("23.261", "4", "Alice", /*realTimeEnabled=*/true);
+  seedMountedDomain(false, true, "debug");
+  // A short silence, so that the channel pings with its token and, unanswered,
+  // restarts.
+  endpoint.setAnswerRtmPings(false);
+  startBackend("0.1,0.1,300,0.05");
+  ASSERT_TRUE(endpoint.waitUntil([](const FakeWebSocketEndpoint::Record& record) {
+    return !record.rtmPingClientIds.empty() && record.connections.size() >= 2;
+  })) << backend_->standardError();
+  ASSERT_TRUE(loggedEventually("Websocket URL: "));
+  const auto record = endpoint.record();
+  EXPECT_EQ(record.rtmPingClientIds[0], record.issuedTokens[0]) << "the ping names the token";
+  const std::string text = logText();
+  for (const auto& token : record.issuedTokens) {
+    EXPECT_EQ(text.find(token), std::string::npos) << token;
+  }
+}
+
 }  // namespace
 }  // namespace vx

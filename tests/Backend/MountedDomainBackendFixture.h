@@ -29,14 +29,17 @@ class MountedDomainBackendFixture : public ::testing::Test {
     server_.reply("/core/getrmccommands", testing::FakeReply::xml("<xml></xml>"));
   }
 
-  void seedMountedDomain(bool isNew = false, bool withProfile = true) {
-    test::seedMountedDomain(container_, {kDomainName, server_.baseURL(), isNew, withProfile});
+  void seedMountedDomain(bool isNew = false, bool withProfile = true,
+                         const std::string& logLevel = {}) {
+    test::seedMountedDomain(container_,
+                            {kDomainName, server_.baseURL(), isNew, withProfile, logLevel});
   }
 
-  void startBackend() {
+  // `waits` as CORVEXA_BACKGROUND_WAITS has them.
+  void startBackend(const std::string& waits = "180,60,0.05,0.05") {
     auto environment = test::backendEnvironment(container_);
     environment.push_back("CORVEXA_EXTRA_CA_FILE=" + testing::FakeVaultrixServer::caFile());
-    environment.push_back("CORVEXA_BACKGROUND_WAITS=180,60,0.05,0.05");
+    environment.push_back("CORVEXA_BACKGROUND_WAITS=" + waits);
     backend_ = std::make_unique<test::BackendChild>(
         backendExecutable,
         std::vector<std::string>{"--test-mode", "true", "--socket-location-out",
@@ -57,6 +60,17 @@ class MountedDomainBackendFixture : public ::testing::Test {
     Domains reply;
     EXPECT_TRUE(stub_->GetDomains(&context, request, &reply).ok());
     return reply.domains_size() == 1 ? reply.domains(0) : Domain();
+  }
+
+  // Everything the backend wrote to its log files.
+  std::string logText() const {
+    std::string text;
+    const auto folder = container_ / "Logs" / "CorvexaQuorle";
+    if (!std::filesystem::exists(folder)) return text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      text += test::readWholeFile(entry.path());
+    }
+    return text;
   }
 
   // The messages of the backend's log lines that start with one of the texts, in order.
