@@ -170,11 +170,14 @@ DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<Sqlite
                          std::string storeUUID)
     : storeFile_(std::move(storeFile)),
       database_(std::move(database)),
-      storeUUID_(std::move(storeUUID)) {
+      storeUUID_(std::move(storeUUID)),
+      readers_(storeFile_) {
   context_.emplace(*database_);
 }
 
 void DomainModel::close() {
+  // The writer's connection, closed last, moves the log into the file and removes it.
+  readers_.close();
   context_.reset();
   database_.reset();
 }

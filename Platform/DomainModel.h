@@ -13,16 +13,18 @@
 #include "Platform/DomainModelContext.h"
 #include "Platform/DomainModelError.h"
 #include "Platform/DomainModelObjectID.h"
+#include "Platform/DomainModelReaders.h"
 #include "Platform/Executors.h"
 #include "Platform/SqliteDatabase.h"
 
 namespace vx::platform {
 
 // The local store "DomainModel": domains, their settings and their conflicts
-// in one SQLite file. Every access is a store step on the main queue through
-// `perform`. Each commit is durable before `save` returns (write-ahead log,
-// full synchronisation), so a process killed at any moment keeps every saved
-// change and never half of one.
+// in one SQLite file. Every change is a store step on the main queue through
+// `perform`; a read that changes nothing may instead run on the calling thread
+// through `read`. Each commit is durable before `save` returns (write-ahead
+// log, full synchronisation), so a process killed at any moment keeps every
+// saved change and never half of one.
 class DomainModel : public std::enable_shared_from_this<DomainModel> {
  public:
   static constexpr std::string_view storeFileName = "DomainModel.sqlite";
@@ -72,8 +74,23 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
     return step(*context_);
   }
 
-  // Ends the connection to the store file, so that everything saved is in the
-  // file itself when the process stops. Runs on the main queue, between steps.
+  // Runs `step(context)` on the calling thread on a read-only connection, in
+  // one read transaction: it sees every step saved before it began, as one
+  // step on the main queue would, and nothing of a step still running. It
+  // never waits for the main queue. A change it tries fails with SqliteError.
+  // Fails with DomainModelError "The local store is closed" after close().
+  template <class F>
+  std::invoke_result_t<F&, DomainModelContext&> read(F&& step) {
+    auto lease = readers_.lease();
+    DomainModelContext& context = lease.context();
+    context.beginRead();
+    RollbackUnsaved guard{context};
+    return step(context);
+  }
+
+  // Ends the connections to the store file, so that everything saved is in the
+  // file itself when the process stops. Runs on the main queue, between steps;
+  // waits for the reads in progress on other threads.
   void close();
 
  private:
@@ -91,6 +108,8 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   std::string storeUUID_;
   // Absent once closed; its statements end before the connection does.
   std::optional<DomainModelContext> context_;
+  // Declared last, so that the readers end before the writer's connection.
+  DomainModelReaders readers_;
 };
 
 }  // namespace vx::platform

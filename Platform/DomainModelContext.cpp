@@ -182,10 +182,14 @@ void DomainModelContext::save() {
   }
 }
 
+void DomainModelContext::beginRead() {
+  statement("BEGIN").run();
+}
+
 void DomainModelContext::rollback() noexcept {
   if (database_.inTransaction()) {
     try {
-      database_.exec("ROLLBACK");
+      statement("ROLLBACK").run();
     } catch (...) {
       // SQLite rolls back by itself when the transaction cannot be ended.
     }

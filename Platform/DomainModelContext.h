@@ -51,6 +51,9 @@ class DomainModelContext {
   // Moves the record to a new file path; its original path stays.
   void setConflictFilePath(std::int64_t rowId, std::string_view filePath);
 
+  // Opens a read transaction: every fetch until `rollback` sees the same
+  // committed state of the file.
+  void beginRead();
   bool hasChanges() const { return database_.inTransaction(); }
   void save();
   // Discards unsaved changes; never throws.

@@ -102,6 +102,11 @@ void FileProviderDomainManager::load() {
 }
 
 void FileProviderDomainManager::refreshShared() {
+  // Every change replaces the file whole (a new file renamed over it), so a
+  // file whose stamp is the one last read holds what was read: no lock needed.
+  if (currentStamp() == seen_) {
+    return;
+  }
   RegistryFileLock fileLock(registryFile_, false);
   refresh();
 }

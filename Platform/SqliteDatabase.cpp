@@ -8,8 +8,10 @@
 
 namespace vx::platform {
 
-SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, bool create) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Access access) {
+  const int flags = SQLITE_OPEN_NOMUTEX |
+                    (access == Access::readOnly ? SQLITE_OPEN_READONLY
+                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

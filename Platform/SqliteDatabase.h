@@ -13,8 +13,15 @@ namespace vx::platform {
 // An open SQLite database file. Used from one thread at a time.
 class SqliteDatabase {
  public:
-  // Opens the file for reading and writing, creating it when `create` is set.
-  explicit SqliteDatabase(const std::filesystem::path& file, bool create = true);
+  enum class Access {
+    // Reading and writing, the file made when missing.
+    readWriteCreate,
+    // Reading only: a write fails, and a missing file is not made.
+    readOnly,
+  };
+
+  explicit SqliteDatabase(const std::filesystem::path& file,
+                          Access access = Access::readWriteCreate);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;

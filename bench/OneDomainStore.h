@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Backend/Service/FileProviderRegistry.h"
 #include "Backend/Service/PersistentContainer.h"
@@ -38,6 +39,32 @@ inline Setting plainSetting(Setting::SettingKey key, std::string value) {
   setting.set_key(key);
   setting.set_value(std::move(value));
   return setting;
+}
+
+// The plain keys of `settingsOfOneDomain`: none sealed, none computed on read.
+constexpr int plainSettingKeyCount = 16;
+inline Setting::SettingKey plainSettingKey(int n) {
+  return static_cast<Setting::SettingKey>(40 + n % plainSettingKeyCount);
+}
+
+// The keys of `settingsOfOneDomain` that are stored sealed outside test mode.
+inline const std::vector<Setting::SettingKey>& sealedSettingKeys() {
+  static const std::vector<Setting::SettingKey> keys{Setting::PASSWORD, Setting::COOKIES,
+                                                     Setting::DEVAUTHCODE, Setting::PROXY_PASSWORD};
+  return keys;
+}
+
+// The settings of one domain that the settings benchmarks read: 20 keys, four
+// of them sealed.
+inline std::vector<Setting> settingsOfOneDomain() {
+  std::vector<Setting> settings;
+  for (int n = 0; n < plainSettingKeyCount; ++n) {
+    settings.push_back(plainSetting(plainSettingKey(n), "value-" + std::to_string(n)));
+  }
+  for (const auto key : sealedSettingKeys()) {
+    settings.push_back(plainSetting(key, "secret-" + std::to_string(key)));
+  }
+  return settings;
 }
 
 struct OneDomainStore {

@@ -2,7 +2,9 @@
 // providers with the unknown-method fallback) beside a bare gRPC server made
 // from the generated Stelvo service alone, on unix sockets in the same run:
 // Version answered at once on both, and AddEvent through the backend's call
-// frame (its body a coroutine on the worker pool that queues the event).
+// frame (its body a coroutine on the worker pool that queues the event), and
+// GetSettings of one domain with 20 settings through the backend's real handler
+// beside the bare server answering the same reply from memory.
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Handlers/UnknownMethodService.h"
 #include "bench/LatencyCounters.h"
+#include "bench/OneDomainStore.h"
 
 namespace {
 
@@ -57,9 +60,41 @@ class FloodingService : public Base {
   }
 };
 
-// The bare server answers Version at once, as the backend's own Version does.
+// A loaded store with one domain and its 20 settings, and the reply that
+// GetSettings gives for it.
+struct SettingsDomain {
+  SettingsDomain() : store(vx::bench::openOneDomainStore("bench-rpc-settings")) {
+    vx::platform::setSystemLog(std::make_shared<vx::bench::QuietLog>());
+    vx::bench::runOnPool(vx::Service::saveSettings(store.domain, vx::bench::settingsOfOneDomain()));
+    for (const auto& setting :
+         vx::bench::runOnPool(vx::Service::getSettings(store.domain, false))) {
+      *reply.add_settings() = setting;
+    }
+  }
+  ~SettingsDomain() { std::filesystem::remove_all(store.container); }
+
+  vx::bench::OneDomainStore store;
+  Settings reply;
+};
+
+const SettingsDomain& settingsDomain() {
+  static SettingsDomain made;
+  return made;
+}
+
+// The bare server answers Version at once, as the backend's own Version does,
+// and GetSettings with the domain's reply from memory.
 class BareService : public FloodingService<Stelvo::CallbackService> {
  public:
+  grpc::ServerUnaryReactor* GetSettings(grpc::CallbackServerContext* context,
+                                        const GetSettingsParams* /*request*/,
+                                        Settings* reply) override {
+    *reply = settingsDomain().reply;
+    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+    reactor->Finish(grpc::Status::OK);
+    return reactor;
+  }
+
   grpc::ServerUnaryReactor* Version(grpc::CallbackServerContext* context,
                                     const VersionParams* request, VersionResult* reply) override {
     reply->set_version(request->version() == 1 ? 1 : 0);
@@ -138,6 +173,19 @@ void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {
   });
 }
 
+void getSettingsRoundTrips(benchmark::State& state, bool throughDispatch) {
+  const SettingsDomain& seeded = settingsDomain();
+  Stelvo::Stub& stub = server(throughDispatch).stub();
+  GetSettingsParams request;
+  *request.mutable_domain() = seeded.store.domain;
+  const int expected = seeded.reply.settings_size();
+  timedRoundTrips(state, [&] {
+    grpc::ClientContext context;
+    Settings reply;
+    return stub.GetSettings(&context, request, &reply).ok() && reply.settings_size() == expected;
+  });
+}
+
 void taskBackedRoundTrips(benchmark::State& state) {
   Stelvo::Stub& stub = server(true).stub();
   SingleUiEvent request;
@@ -186,6 +234,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("TaskBackedUnaryThroughDispatch", taskBackedRoundTrips)
         ->UseRealTime()
         ->MinTime(1.0);
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (bool throughDispatch : {true, false}) {
+      const std::string side = throughDispatch ? "ThroughHandler" : "BareServer";
+      benchmark::RegisterBenchmark(("UnaryGetSettings" + side).c_str(), getSettingsRoundTrips,
+                                   throughDispatch)
+          ->UseRealTime()
+          ->MinTime(1.0);
+    }
   }
   for (int round = 0; round < kRounds; ++round) {
     for (bool throughDispatch : {true, false}) {

@@ -1,12 +1,13 @@
-// Settings writes and reads per second through the store steps of the service,
-// beside raw SQLite statements on the same rows with the same durability
-// (write-ahead log, full synchronisation, one commit per write).
+// Settings writes and reads through the service, beside raw SQLite statements
+// on the same rows with the same durability (write-ahead log, full
+// synchronisation, one commit per write). The domain holds 20 settings, four of
+// them sealed. The paired benchmarks run on a worker-pool thread, where the
+// service's callers (handlers, background tasks) run, and time both sides there.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -20,18 +21,12 @@
 
 namespace {
 
-using vx::bench::plainSetting;
+using vx::bench::plainSettingKey;
 using vx::bench::runOnPool;
 
-constexpr int keyCount = 20;
 // Writes made before measuring, so that the write-ahead log has reached its
 // steady size (a growing log costs every commit a metadata flush).
 constexpr int warmUpWrites = 1500;
-
-Setting::SettingKey plainKey(int n) {
-  // Keys 40 to 59: none is sealed, none computed on read.
-  return static_cast<Setting::SettingKey>(40 + n % keyCount);
-}
 
 std::string valueFor(std::int64_t n) {
   return "value-" + std::to_string(n);
@@ -45,24 +40,25 @@ std::filesystem::path makeContainer() {
   return pattern;
 }
 
-// A loaded store with one domain, shared by the store-step benchmarks.
+Setting plainWrite(std::int64_t n) {
+  return vx::bench::plainSetting(plainSettingKey(static_cast<int>(n)), valueFor(n));
+}
+
+// A loaded store with one domain and its 20 settings, shared by the service
+// benchmarks.
 struct StoreSetup {
   StoreSetup() {
     vx::platform::setSystemLog(std::make_shared<vx::bench::QuietLog>());
     auto opened = vx::bench::openOneDomainStore("bench-settings");
     container = opened.container;
     domain = opened.domain;
+    runOnPool(vx::Service::saveSettings(domain, vx::bench::settingsOfOneDomain()));
     for (int n = 0; n < warmUpWrites; ++n) {
       save(n);
     }
   }
 
-  void save(std::int64_t n) const {
-    Setting setting;
-    setting.set_key(plainKey(static_cast<int>(n)));
-    setting.set_value(valueFor(n));
-    runOnPool(vx::Service::saveSettings(domain, {setting}));
-  }
+  void save(std::int64_t n) const { runOnPool(vx::Service::saveSettings(domain, {plainWrite(n)})); }
   ~StoreSetup() { std::filesystem::remove_all(container); }
 
   std::filesystem::path container;
@@ -126,11 +122,8 @@ void BM_DirectStoreUpsert(benchmark::State& state) {
   std::int64_t n = 0;
   for (auto _ : state) {
     auto write = [&](vx::platform::DomainModelContext& context) {
-      Setting setting;
-      setting.set_key(plainKey(static_cast<int>(n)));
-      setting.set_value(valueFor(n++));
-      vx::Service::writeSettings(vx::Service::getDbDomain(setup.domain.id(), context), {setting},
-                                 context);
+      vx::Service::writeSettings(vx::Service::getDbDomain(setup.domain.id(), context),
+                                 {plainWrite(n++)}, context);
       context.save();
     };
     model->runStep(write);
@@ -139,7 +132,7 @@ void BM_DirectStoreUpsert(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectStoreUpsert)->UseRealTime();
 
-// The same rows written and read with SQLite alone.
+// The same rows, copied from the service's store, written and read with SQLite alone.
 struct RawSetup {
   RawSetup() : container(makeContainer()) {
     sqlite3_open((container / "raw.sqlite").c_str(), &db);
@@ -150,6 +143,7 @@ struct RawSetup {
                     fromDefault INTEGER, fromRmc INTEGER);
                     CREATE UNIQUE INDEX DbSettingDomainKey ON DbSetting (domain, "key");)",
                  nullptr, nullptr, nullptr);
+    copyRowsOf(store());
     sqlite3_prepare_v2(db,
                        R"(INSERT INTO DbSetting (domain, "key", "value", encrypted, override,
                           fromDefault, fromRmc) VALUES (1, ?1, ?2, 0, 0, 0, 0)
@@ -164,18 +158,36 @@ struct RawSetup {
     }
   }
 
+  void copyRowsOf(const StoreSetup& from) const {
+    const auto storeFile = from.container / vx::platform::DomainModel::storeFileName;
+    const std::string attach = "ATTACH DATABASE '" + storeFile.string() + "' AS service;";
+    sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 R"(INSERT INTO DbSetting (domain, "key", "value", encrypted, override,
+                    fromDefault, fromRmc) SELECT 1, "key", "value", encrypted, override,
+                    fromDefault, fromRmc FROM service.DbSetting ORDER BY id;
+                    DETACH DATABASE service;)",
+                 nullptr, nullptr, nullptr);
+  }
+
+  // Every column of every row, as the service reads them.
   std::size_t read() const {
-    std::size_t bytes = 0;
+    std::size_t touched = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, 1));
+      touched += static_cast<std::size_t>(sqlite3_column_int(select, 0));
+      touched += static_cast<std::size_t>(sqlite3_column_bytes(select, 1));
+      benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
+      for (int column = 2; column < 6; ++column) {
+        touched += static_cast<std::size_t>(sqlite3_column_int(select, column));
+      }
     }
     sqlite3_reset(select);
-    return bytes;
+    return touched;
   }
 
   bool save(std::int64_t n) const {
     const std::string value = valueFor(n);
-    sqlite3_bind_int(upsert, 1, plainKey(static_cast<int>(n)));
+    sqlite3_bind_int(upsert, 1, plainSettingKey(static_cast<int>(n)));
     sqlite3_bind_text(upsert, 2, value.c_str(), -1, SQLITE_TRANSIENT);
     const bool done = sqlite3_step(upsert) == SQLITE_DONE;
     sqlite3_reset(upsert);
@@ -220,55 +232,81 @@ void BM_RawSqliteReadSettings(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteReadSettings)->UseRealTime();
 
-// Store-step and raw writes taken in turns, so that both see the same disk;
-// the ratio of their rates is the figure (1 means the store adds nothing).
-void BM_PairedSaveRatio(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+// Service and raw operations taken in turns on one worker-pool thread, so that
+// both see the same disk and the same thread; the ratio of their rates is the
+// figure (1 means the service adds nothing).
+struct PairedTimes {
+  Clock::duration service{};
+  Clock::duration raw{};
+
+  void report(benchmark::State& state, const std::string& what) const {
+    const auto perSecond = [&](Clock::duration total) {
+      return static_cast<double>(state.iterations()) / std::chrono::duration<double>(total).count();
+    };
+    state.counters["store_" + what + "_per_second"] = perSecond(service);
+    state.counters["raw_" + what + "_per_second"] = perSecond(raw);
+    state.counters["store_to_raw_ratio"] = perSecond(service) / perSecond(raw);
+  }
+};
+
+boost::asio::awaitable<PairedTimes> pairedSaves(benchmark::State& state) {
   auto& setup = store();
   auto& rawSetup = raw();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration storeTime{};
-  Clock::duration rawTime{};
+  PairedTimes times;
   std::int64_t n = 0;
   for (auto _ : state) {
+    std::vector<Setting> settings{plainWrite(n)};
+    auto save = vx::Service::saveSettings(setup.domain, std::move(settings));
     const auto start = Clock::now();
-    setup.save(n);
+    co_await std::move(save);
     const auto between = Clock::now();
     rawSetup.save(n++);
-    rawTime += Clock::now() - between;
-    storeTime += between - start;
+    times.raw += Clock::now() - between;
+    times.service += between - start;
   }
-  const auto perSecond = [&](Clock::duration total) {
-    return static_cast<double>(state.iterations()) / std::chrono::duration<double>(total).count();
-  };
-  state.counters["store_writes_per_second"] = perSecond(storeTime);
-  state.counters["raw_writes_per_second"] = perSecond(rawTime);
-  state.counters["store_to_raw_ratio"] = perSecond(storeTime) / perSecond(rawTime);
+  co_return times;
+}
+
+void BM_PairedSaveRatio(benchmark::State& state) {
+  runOnPool(pairedSaves(state)).report(state, "writes");
 }
 BENCHMARK(BM_PairedSaveRatio)->UseRealTime();
 
-// The same for reads of the domain's settings.
-void BM_PairedReadRatio(benchmark::State& state) {
+// `decrypted` false is the GetSettings handler's read (the whole merged list,
+// sealed values as stored); true is the decrypted values view that the login
+// and the connector read.
+boost::asio::awaitable<PairedTimes> pairedReads(benchmark::State& state, bool decrypted) {
   auto& setup = store();
   auto& rawSetup = raw();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration storeTime{};
-  Clock::duration rawTime{};
+  PairedTimes times;
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(runOnPool(vx::Service::getSettingValues(setup.domain, true)));
+    if (decrypted) {
+      auto read = vx::Service::getSettingValues(setup.domain, true);
+      benchmark::DoNotOptimize(co_await std::move(read));
+    } else {
+      auto read = vx::Service::getSettings(setup.domain, false);
+      benchmark::DoNotOptimize(co_await std::move(read));
+    }
     const auto between = Clock::now();
     benchmark::DoNotOptimize(rawSetup.read());
-    rawTime += Clock::now() - between;
-    storeTime += between - start;
+    times.raw += Clock::now() - between;
+    times.service += between - start;
   }
-  const auto perSecond = [&](Clock::duration total) {
-    return static_cast<double>(state.iterations()) / std::chrono::duration<double>(total).count();
-  };
-  state.counters["store_reads_per_second"] = perSecond(storeTime);
-  state.counters["raw_reads_per_second"] = perSecond(rawTime);
-  state.counters["store_to_raw_ratio"] = perSecond(storeTime) / perSecond(rawTime);
+  co_return times;
 }
-BENCHMARK(BM_PairedReadRatio)->UseRealTime();
+
+void BM_PairedGetSettingsReadRatio(benchmark::State& state) {
+  runOnPool(pairedReads(state, false)).report(state, "reads");
+}
+BENCHMARK(BM_PairedGetSettingsReadRatio)->UseRealTime();
+
+void BM_PairedDecryptedValuesReadRatio(benchmark::State& state) {
+  runOnPool(pairedReads(state, true)).report(state, "reads");
+}
+BENCHMARK(BM_PairedDecryptedValuesReadRatio)->UseRealTime();
 
 }  // namespace
 

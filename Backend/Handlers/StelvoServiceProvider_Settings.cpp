@@ -67,10 +67,11 @@ boost::asio::awaitable<EmptyResult> delSettingsBody(SetSettingsParams request) {
 
 boost::asio::awaitable<Settings> getSettingsBody(GetSettingsParams request) {
   auto read = Service::getSettings(request.domain(), false);
-  const auto settings = co_await std::move(read);
+  auto settings = co_await std::move(read);
   Settings reply;
-  for (const auto& setting : settings) {
-    *reply.add_settings() = setting;
+  reply.mutable_settings()->Reserve(static_cast<int>(settings.size()));
+  for (auto& setting : settings) {
+    *reply.add_settings() = std::move(setting);
   }
   co_return reply;
 }
@@ -186,7 +187,9 @@ grpc::ServerUnaryReactor* StelvoServiceProvider::DelSettings(grpc::CallbackServe
 grpc::ServerUnaryReactor* StelvoServiceProvider::GetSettings(grpc::CallbackServerContext* context,
                                                              const GetSettingsParams* request,
                                                              Settings* reply) {
-  return startUnaryTask(context, request, reply, getSettingsBody);
+  // The read waits for nothing (the local store's readers, the File Provider
+  // domain list) and so answers on the dispatching thread.
+  return startUnaryTaskInline(context, request, reply, getSettingsBody);
 }
 
 grpc::ServerWriteReactor<Settings>* StelvoServiceProvider::GetSettingsStream(

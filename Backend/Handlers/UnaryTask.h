@@ -13,6 +13,7 @@
 #include "Backend/Handlers/UnaryReplies.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
+#include "Platform/InlineStartExecutor.h"
 
 namespace vx {
 
@@ -72,19 +73,42 @@ boost::asio::awaitable<void> runUnaryBody(Body body, Request request,
   }
 }
 
+template <class Executor, class Request, class Reply, class Body>
+grpc::ServerUnaryReactor* spawnUnaryBody(const Executor& executor,
+                                         grpc::CallbackServerContext* context,
+                                         const Request* request, Reply* reply, Body body,
+                                         FailureLine line) {
+  // gRPC keeps the reply and the reactor until Finish, whichever thread calls it.
+  grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+  boost::asio::co_spawn(
+      executor, detail::runUnaryBody(std::move(body), *request, reactor, reply, std::move(line)),
+      boost::asio::detached);
+  return reactor;
+}
+
 }  // namespace detail
 
 template <class Request, class Reply, class Body>
 grpc::ServerUnaryReactor* startUnaryTask(grpc::CallbackServerContext* context,
                                          const Request* request, Reply* reply, Body body,
                                          FailureLine line = {}) {
-  // gRPC keeps the reply and the reactor until Finish, whichever thread calls it.
-  grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-  boost::asio::co_spawn(
-      platform::poolExecutor(),
-      detail::runUnaryBody(std::move(body), *request, reactor, reply, std::move(line)),
-      boost::asio::detached);
-  return reactor;
+  return detail::spawnUnaryBody(platform::poolExecutor(), context, request, reply, std::move(body),
+                                std::move(line));
+}
+
+// As startUnaryTask, with the body started on the dispatching thread: it goes
+// on to the worker pool only when it first waits, and a body that never waits
+// answers before the handler returns, without a hand-off to the pool and back.
+// For bodies whose work up to their first wait is short and never blocks (a
+// read of the local store's readers, memory).
+template <class Request, class Reply, class Body>
+grpc::ServerUnaryReactor* startUnaryTaskInline(grpc::CallbackServerContext* context,
+                                               const Request* request, Reply* reply, Body body,
+                                               FailureLine line = {}) {
+  platform::InlineStartExecutor::Scope here;
+  const platform::InlineStartExecutor executor(platform::workerPool().get_executor());
+  return detail::spawnUnaryBody(executor, context, request, reply, std::move(body),
+                                std::move(line));
 }
 
 // As startUnaryTask, after a synchronous check on the dispatching thread: a

@@ -1,4 +1,5 @@
 #include <exception>
+#include <iterator>
 
 #include "Backend/Service/DomainManagers.h"
 #include "Backend/Service/DomainNameKey.h"
@@ -101,17 +102,20 @@ boost::asio::awaitable<std::vector<Setting>> Service::getSettings(Domain domain,
       presentKeys.insert(key);
     }
   }
-  auto readRows = [id = domain.id(), decrypted,
-                   presentKeys](platform::DomainModelContext& context) {
-    const auto record = getDbDomain(id, context);
+  // Read on this thread: readers see every saved step and never half of one,
+  // without the round trip to the main queue that every read would pay.
+  auto readRows = [&domain, decrypted, &presentKeys](platform::DomainModelContext& context) {
+    const auto record = getDbDomain(domain.id(), context);
     return getSettings(record, decrypted, presentKeys, context);
   };
-  auto step = persistentContainer()->perform(std::move(readRows));
-  auto stored = co_await std::move(step);
+  auto stored = persistentContainer()->read(readRows);
   presentKeys = std::move(stored.presentKeys);
 
-  std::vector<Setting> result(stored.settings.settings().begin(), stored.settings.settings().end());
-  result.insert(result.end(), overrides.begin(), overrides.end());
+  auto& storedSettings = *stored.settings.mutable_settings();
+  std::vector<Setting> result(std::make_move_iterator(storedSettings.begin()),
+                              std::make_move_iterator(storedSettings.end()));
+  result.insert(result.end(), std::make_move_iterator(overrides.begin()),
+                std::make_move_iterator(overrides.end()));
 
   auto listing = getFileProviderDomainsRetry();
   const auto fileProviderDomains = co_await std::move(listing);

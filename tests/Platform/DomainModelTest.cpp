@@ -9,6 +9,7 @@
 #include <boost/asio/use_future.hpp>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 
@@ -125,15 +126,29 @@ TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLa
     context.insertDomain("app#0", 1.0);
     context.save();
   });
+  // A reader's connection is open too when the store closes.
+  EXPECT_EQ(model->read([](DomainModelContext& context) { return context.fetchDomains(); }).size(),
+            1u);
   const std::filesystem::path writeAheadLog = storeFile_.string() + "-wal";
   ASSERT_TRUE(std::filesystem::exists(writeAheadLog));
   model->close();
   EXPECT_FALSE(std::filesystem::exists(writeAheadLog));
-  try {
-    step(model, [](DomainModelContext& context) { return context.fetchDomains(); });
-    ADD_FAILURE() << "a step ran on a closed store";
-  } catch (const DomainModelError& error) {
-    EXPECT_STREQ(error.what(), "The local store is closed");
+  EXPECT_FALSE(std::filesystem::exists(storeFile_.string() + "-shm"));
+  const auto fetchDomains = [](DomainModelContext& context) {
+    return context.fetchDomains();
+  };
+  for (const bool onReader : {false, true}) {
+    SCOPED_TRACE(onReader ? "read" : "step");
+    try {
+      if (onReader) {
+        model->read(fetchDomains);
+      } else {
+        step(model, fetchDomains);
+      }
+      ADD_FAILURE() << "a closed store was read";
+    } catch (const DomainModelError& error) {
+      EXPECT_STREQ(error.what(), "The local store is closed");
+    }
   }
 
   auto reopened = DomainModel::load(storeFile_);
@@ -143,6 +158,45 @@ TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLa
     ASSERT_EQ(domains.size(), 1u);
     EXPECT_EQ(domains[0].name, "app#0");
   });
+}
+
+// A read on another thread while a step is between its change and its save:
+// it neither waits for the step nor sees any of it, and sees all of it once saved.
+TEST_F(DomainModelTest, ReadsBesideAStepSeeOnlyWhatWasSaved) {
+  auto model = DomainModel::load(storeFile_);
+  const auto domain = step(model, [](DomainModelContext& context) {
+    auto inserted = context.insertDomain("app#0", 0);
+    context.upsertSetting(DbSetting{0, inserted.rowId, 1, "old", 0, 0, 0, 0});
+    context.save();
+    return inserted;
+  });
+  const auto readValues = [&] {
+    return std::async(std::launch::async,
+                      [&] {
+                        return model->read([&](DomainModelContext& context) {
+                          std::vector<std::string> values;
+                          for (const auto& row : context.fetchSettings(domain.rowId)) {
+                            values.push_back(row.value);
+                          }
+                          return values;
+                        });
+                      })
+        .get();
+  };
+  step(model, [&](DomainModelContext& context) {
+    context.upsertSetting(DbSetting{0, domain.rowId, 1, "new", 0, 0, 0, 0});
+    context.upsertSetting(DbSetting{0, domain.rowId, 2, "added", 0, 0, 0, 0});
+    EXPECT_EQ(readValues(), std::vector<std::string>{"old"});
+    context.save();
+  });
+  EXPECT_EQ(readValues(), (std::vector<std::string>{"new", "added"}));
+
+  // A reader's connection writes nothing.
+  EXPECT_THROW(model->read([&](DomainModelContext& context) {
+    context.upsertSetting(DbSetting{0, domain.rowId, 3, "refused", 0, 0, 0, 0});
+  }),
+               SqliteError);
+  EXPECT_EQ(readValues().size(), 2u);
 }
 
 TEST_F(DomainModelTest, UriRepresentationNamesOnlyRecordsOfThisStore) {

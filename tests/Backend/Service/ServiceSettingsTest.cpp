@@ -1,7 +1,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <atomic>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fstream>
+#include <future>
 
 #include "Backend/Service/DomainRuntimeIds.h"
 #include "Backend/Service/OverrideSettingsHolder.h"
@@ -133,6 +139,83 @@ TEST_F(ServiceSettingsTest, ReadAfterSaveSeesTheNewValueAndFlags) {
   EXPECT_EQ(rawRows().size(), 2u);
   // The order of first storage is kept.
   EXPECT_EQ(read(false)[0].key(), Setting::SERVERURL);
+}
+
+// Two writers each save a pair of keys in one step, over and over, while
+// readers on other threads read: a read shows both keys of a pair from the
+// same save, never an older save than the last one its writer had finished
+// before the read began.
+TEST_F(ServiceSettingsTest, ReadsBesideConcurrentWritersSeeWholeSavesAndEveryFinishedOne) {
+  constexpr int savesPerWriter = 60;
+  constexpr int readers = 3;
+  struct Writer {
+    Setting::SettingKey first;
+    Setting::SettingKey second;
+    std::atomic<int> finished{0};
+  };
+  std::array<Writer, 2> writers{Writer{Setting::PROFILENAME, Setting::SERVERURL},
+                                Writer{Setting::LOG_LEVEL, static_cast<Setting::SettingKey>(41)}};
+  const auto write = [this](Writer& writer) -> boost::asio::awaitable<void> {
+    for (int n = 1; n <= savesPerWriter; ++n) {
+      std::vector<Setting> pair{setting(writer.first, std::to_string(n)),
+                                setting(writer.second, std::to_string(n))};
+      auto save = Service::saveSettings(domain_, std::move(pair));
+      co_await std::move(save);
+      writer.finished = n;
+    }
+  };
+  struct Seen {
+    int reads = 0;
+    std::vector<std::string> faults;
+  };
+  const auto readUntilDone = [&]() -> boost::asio::awaitable<Seen> {
+    Seen seen;
+    while (writers[0].finished < savesPerWriter || writers[1].finished < savesPerWriter) {
+      std::array<int, 2> floor{writers[0].finished, writers[1].finished};
+      auto read = Service::getSettingValues(domain_, false);
+      const auto values = co_await std::move(read);
+      ++seen.reads;
+      for (std::size_t w = 0; w < writers.size(); ++w) {
+        const auto valueOf = [&](Setting::SettingKey key) {
+          const auto found = values.find(key);
+          return found == values.end() ? 0 : std::stoi(found->second);
+        };
+        const int first = valueOf(writers[w].first);
+        const int second = valueOf(writers[w].second);
+        if (first != second) {
+          seen.faults.push_back("half a save: " + std::to_string(first) + " beside " +
+                                std::to_string(second));
+        }
+        if (first < floor[w]) {
+          seen.faults.push_back("save " + std::to_string(floor[w]) + " had finished, read " +
+                                std::to_string(first));
+        }
+      }
+      // However few threads the pool has, the writers go on between reads.
+      const auto executor = co_await boost::asio::this_coro::executor;
+      co_await boost::asio::post(executor, boost::asio::use_awaitable);
+    }
+    co_return seen;
+  };
+  std::vector<std::future<Seen>> reads;
+  for (int r = 0; r < readers; ++r) {
+    reads.push_back(
+        boost::asio::co_spawn(platform::poolExecutor(), readUntilDone(), boost::asio::use_future));
+  }
+  auto firstWriter =
+      boost::asio::co_spawn(platform::poolExecutor(), write(writers[0]), boost::asio::use_future);
+  auto secondWriter =
+      boost::asio::co_spawn(platform::poolExecutor(), write(writers[1]), boost::asio::use_future);
+  firstWriter.get();
+  secondWriter.get();
+  for (auto& finished : reads) {
+    const Seen seen = finished.get();
+    EXPECT_GT(seen.reads, 0);
+    EXPECT_EQ(seen.faults, std::vector<std::string>{});
+  }
+  const auto values = run(Service::getSettingValues(domain_, false));
+  EXPECT_EQ(values.at(Setting::PROFILENAME), std::to_string(savesPerWriter));
+  EXPECT_EQ(values.at(Setting::LOG_LEVEL), std::to_string(savesPerWriter));
 }
 
 TEST_F(ServiceSettingsTest, SettingsSurviveARestart) {
