@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "Backend/Handlers/StelvoServiceProvider.h"
 #include "Backend/Handlers/StreamCall.h"
@@ -12,8 +14,9 @@
 namespace vx::test {
 
 // The Stelvo provider with two methods whose bodies a test gives: AddEvent as
-// a task-backed unary call (optionally checked), GetTransfersStream as a
-// server stream. Every other method is the backend's own.
+// a task-backed unary call (optionally checked, or started on the dispatching
+// thread), GetTransfersStream as a server stream. Every other method is the
+// backend's own.
 class ScriptedProvider : public StelvoServiceProvider {
  public:
   using UnaryBody = std::function<boost::asio::awaitable<EmptyResult>(SingleUiEvent)>;
@@ -26,12 +29,20 @@ class ScriptedProvider : public StelvoServiceProvider {
   Check check;
   FailureLine checkFailureLine;
   StreamBody streamBody;
+  // AddEvent through startUnaryTaskInline; `dispatcher` is then the thread
+  // that called the handler.
+  bool startInline = false;
+  std::atomic<std::thread::id> dispatcher;
 
   grpc::ServerUnaryReactor* AddEvent(grpc::CallbackServerContext* context,
                                      const SingleUiEvent* request, EmptyResult* reply) override {
     if (check) {
       return startCheckedUnaryTask(context, request, reply, check, checkFailureLine, unaryBody,
                                    unaryFailureLine);
+    }
+    if (startInline) {
+      dispatcher = std::this_thread::get_id();
+      return startUnaryTaskInline(context, request, reply, unaryBody, unaryFailureLine);
     }
     return startUnaryTask(context, request, reply, unaryBody, unaryFailureLine);
   }

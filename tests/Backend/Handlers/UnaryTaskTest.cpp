@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "Backend/Handlers/HandlerError.h"
 #include "Backend/Handlers/UnaryTask.h"
@@ -86,6 +87,56 @@ TEST(UnaryTaskTest, ReplyOfTheBodyReachesTheClientWithoutAnyFailureLine) {
   EXPECT_TRUE(server.stub()->AddEvent(&context, request, &reply).ok());
   EXPECT_TRUE(ranOnPool);
   EXPECT_EQ(log.count("addEvent failed: "), 0u);
+}
+
+// Started on the dispatching thread, a body that never waits answers there;
+// one that waits goes on on the pool and still answers, failures included.
+TEST(UnaryTaskTest, InlineStartAnswersOnTheDispatchingThreadOrGoesOnOnThePoolAfterAWait) {
+  testing::LogLinesCapture log;
+  ScriptedServer server;
+  auto& provider = server.provider();
+  provider.startInline = true;
+  provider.unaryFailureLine = FailureLine{"addEvent failed: "};
+  auto proceed = std::make_shared<ContinuationWaiters>();
+  std::atomic<bool> waiting{false};
+  std::thread::id started;
+  std::thread::id resumed;
+  provider.unaryBody = [&, proceed](SingleUiEvent event) -> boost::asio::awaitable<EmptyResult> {
+    started = std::this_thread::get_id();
+    if (event.filepath() == "/wait" || event.filepath() == "/fail") {
+      const auto generation = proceed->generation();
+      waiting = true;
+      auto wait = proceed->wait(generation);
+      co_await std::move(wait);
+      resumed = std::this_thread::get_id();
+    }
+    if (event.filepath() == "/fail") throw HandlerError("Domain not set");
+    co_return EmptyResult();
+  };
+  const auto call = [&](const std::string& path) {
+    SingleUiEvent request;
+    request.set_filepath(path);
+    grpc::ClientContext context;
+    EmptyResult reply;
+    return server.stub()->AddEvent(&context, request, &reply);
+  };
+
+  EXPECT_TRUE(call("/now").ok());
+  EXPECT_EQ(started, provider.dispatcher.load());
+
+  for (const std::string path : {"/wait", "/fail"}) {
+    SCOPED_TRACE(path);
+    waiting = false;
+    auto answer = std::async(std::launch::async, call, path);
+    ASSERT_TRUE(test::eventually([&] { return waiting.load(); }));
+    proceed->notifyAll();
+    const grpc::Status status = answer.get();
+    EXPECT_EQ(status.ok(), path == "/wait");
+    EXPECT_EQ(started, provider.dispatcher.load());
+    EXPECT_NE(resumed, provider.dispatcher.load());
+  }
+  EXPECT_EQ(log.linesStartingWith("addEvent failed: "),
+            std::vector<std::string>{"addEvent failed: Domain not set"});
 }
 
 TEST(UnaryTaskTest, RefusedCheckEndsAtOnceWithoutStartingTheBody) {
