@@ -1,8 +1,10 @@
-// A thousand parked settings streams of one domain, held by the backend as a
-// child process and by a bare gRPC server process (its reactors parked on one
-// waiter, a fixed message when woken), in the same run: the server's resident
-// memory per parked stream, and the time from one SetSettings to the message
-// of the last of the thousand streams, each write waiting for all of them.
+// A thousand parked streams, held by the backend as a child process and by a
+// bare gRPC server process (its reactors parked on one waiter, a fixed message
+// when woken), in the same run: the server's resident memory per parked
+// stream, and the time from one wake-up to the message of the last of the
+// thousand streams, each wake-up waiting for all of them. The settings streams
+// of one domain are woken by a SetSettings, the event streams (a thousand ids)
+// by SIGUSR1, which queues a RESTART_APP event for every id.
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
@@ -18,16 +20,16 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "Platform/DomainModel.h"
 #include "Platform/Executors.h"
+#include "bench/BareStelvoServer.h"
 #include "bench/LatencyCounters.h"
 #include "stelvo.grpc.pb.h"
 #include "tests/fixtures/BackendChild.h"
-#include "tests/fixtures/SettingsStreamReaders.h"
 
 namespace {
 
@@ -36,123 +38,13 @@ namespace fs = std::filesystem;
 constexpr int kStreams = 1000;
 const fs::path backendExecutable = VX_BACKEND_EXECUTABLE;
 
-// The bare server: every stream writes one fixed message when it starts and
-// one more at each wake-up; SetSettings wakes them all.
-class ParkedStreams {
- public:
-  // One write in flight; wake-ups meanwhile are owed and written after it.
-  class Reactor : public grpc::ServerWriteReactor<Settings> {
-   public:
-    Reactor(ParkedStreams& owner, const Settings& message) : owner_(owner), message_(message) {
-      owed_ = 1;
-      inFlight_ = true;
-      StartWrite(&message_);
-    }
-    void wake() {
-      {
-        std::lock_guard lock(mutex_);
-        if (cancelled_) return;
-        ++owed_;
-        if (inFlight_) return;
-        inFlight_ = true;
-      }
-      StartWrite(&message_);
-    }
-    void OnWriteDone(bool ok) override {
-      bool next = false;
-      bool finish = false;
-      {
-        std::lock_guard lock(mutex_);
-        --owed_;
-        inFlight_ = false;
-        if (!ok || cancelled_) {
-          finish = !finished_;
-          finished_ = true;
-        } else if (owed_ > 0) {
-          next = inFlight_ = true;
-        }
-      }
-      if (finish) Finish(grpc::Status::CANCELLED);
-      if (next) StartWrite(&message_);
-    }
-    void OnCancel() override {
-      bool finish = false;
-      {
-        std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        if (!inFlight_ && !finished_) finish = finished_ = true;
-      }
-      if (finish) Finish(grpc::Status::CANCELLED);
-    }
-    void OnDone() override {
-      owner_.forget(this);
-      delete this;
-    }
-
-   private:
-    ParkedStreams& owner_;
-    const Settings& message_;
-    std::mutex mutex_;
-    int owed_ = 0;
-    bool inFlight_ = false;
-    bool cancelled_ = false;
-    bool finished_ = false;
-  };
-
-  ParkedStreams() {
-    Setting* setting = message_.add_settings();
-    setting->set_key(Setting::PROFILENAME);
-    setting->set_value("parked");
+double residentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
   }
-  Reactor* park() {
-    auto* reactor = new Reactor(*this, message_);
-    std::lock_guard lock(mutex_);
-    parked_.insert(reactor);
-    return reactor;
-  }
-  void wakeAll() {
-    std::lock_guard lock(mutex_);
-    for (auto* reactor : parked_) reactor->wake();
-  }
-  void forget(Reactor* reactor) {
-    std::lock_guard lock(mutex_);
-    parked_.erase(reactor);
-  }
-
- private:
-  Settings message_;
-  std::mutex mutex_;
-  std::set<Reactor*> parked_;
-};
-
-class BareService : public Stelvo::CallbackService {
- public:
-  grpc::ServerWriteReactor<Settings>* GetSettingsStream(grpc::CallbackServerContext*,
-                                                        const GetSettingsParams*) override {
-    return streams_.park();
-  }
-  grpc::ServerUnaryReactor* SetSettings(grpc::CallbackServerContext* context,
-                                        const SetSettingsParams*, EmptyResult*) override {
-    streams_.wakeAll();
-    auto* reactor = context->DefaultReactor();
-    reactor->Finish(grpc::Status::OK);
-    return reactor;
-  }
-
- private:
-  ParkedStreams streams_;
-};
-
-// The bare server's process: serves on the socket until it is killed.
-int runBareServer(const std::string& socketPath) {
-  BareService service;
-  grpc::ServerBuilder builder;
-  builder.AddListeningPort("unix:" + socketPath, grpc::InsecureServerCredentials());
-  builder.RegisterService(&service);
-  auto server = builder.BuildAndStart();
-  std::printf("--bare server listening--\n");
-  std::fflush(stdout);
-  for (;;) ::pause();
+  return 0;
 }
 
 std::string seedDomain(const fs::path& container, const std::string& name) {
@@ -170,8 +62,179 @@ std::string seedDomain(const fs::path& container, const std::string& name) {
   return model->uriRepresentation(vx::platform::DomainModel::domainEntity, rowId);
 }
 
-// One server process, the thousand streams on it, and the writes.
-void parkedStreams(benchmark::State& state, bool throughBackend) {
+// Every message of every stream is counted; a waiter learns when the total
+// reaches a mark.
+class Arrivals {
+ public:
+  void arrived() {
+    {
+      std::lock_guard lock(mutex_);
+      ++total_;
+    }
+    changed_.notify_all();
+  }
+  void ended() {
+    {
+      std::lock_guard lock(mutex_);
+      ++ended_;
+    }
+    changed_.notify_all();
+  }
+  bool waitForTotal(long mark) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return total_ >= mark; });
+  }
+  bool waitForEnded(long mark) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return ended_ >= mark; });
+  }
+  long total() {
+    std::lock_guard lock(mutex_);
+    return total_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  long total_ = 0;
+  long ended_ = 0;
+};
+
+// One client stream of either kind, counting what arrives.
+template <class Params, class Message>
+class StreamReader : public grpc::ClientReadReactor<Message> {
+ public:
+  using Method = void (Stelvo::Stub::async_interface::*)(grpc::ClientContext*, const Params*,
+                                                         grpc::ClientReadReactor<Message>*);
+  StreamReader(Stelvo::Stub& stub, Method method, Params request, Arrivals& arrivals)
+      : arrivals_(arrivals), request_(std::move(request)) {
+    (stub.async()->*method)(&context_, &request_, this);
+    this->StartRead(&message_);
+    this->StartCall();
+  }
+  void OnReadDone(bool ok) override {
+    if (!ok) return;
+    received_.fetch_add(1);
+    arrivals_.arrived();
+    this->StartRead(&message_);
+  }
+  void OnDone(const grpc::Status&) override { arrivals_.ended(); }
+  void cancel() { context_.TryCancel(); }
+  long received() const { return received_.load(); }
+
+ private:
+  Arrivals& arrivals_;
+  grpc::ClientContext context_;
+  Params request_;
+  Message message_;
+  std::atomic<long> received_{0};
+};
+
+// What one kind of stream needs from the benchmark: how a thousand open and
+// get their first message, and what wakes them all.
+class StreamKind {
+ public:
+  virtual ~StreamKind() = default;
+  // Opens the streams; the server's first message to each counts on `arrivals`.
+  virtual void open(Arrivals& arrivals) = 0;
+  // Whether the wake-up reached the server.
+  virtual bool wakeAll(long round) = 0;
+  virtual bool everyStreamHas(long messages) const = 0;
+  virtual void cancelAll() = 0;
+  // Leaves the readers to gRPC, which has not finished with them.
+  virtual void abandon() = 0;
+  virtual void forget() = 0;
+};
+
+template <class Params, class Message>
+class ReadersOf : public StreamKind {
+ public:
+  using Reader = StreamReader<Params, Message>;
+  bool everyStreamHas(long messages) const override {
+    for (const auto& reader : readers_) {
+      if (reader->received() != messages) return false;
+    }
+    return true;
+  }
+  void cancelAll() override {
+    for (const auto& reader : readers_) reader->cancel();
+  }
+  void abandon() override {
+    for (auto& reader : readers_) reader.release();
+    readers_.clear();
+  }
+  void forget() override { readers_.clear(); }
+
+ protected:
+  std::vector<std::unique_ptr<Reader>> readers_;
+};
+
+class SettingsStreams : public ReadersOf<GetSettingsParams, Settings> {
+ public:
+  SettingsStreams(Stelvo::Stub& stub, Domain domain) : stub_(stub), domain_(std::move(domain)) {}
+  void open(Arrivals& arrivals) override {
+    GetSettingsParams request;
+    *request.mutable_domain() = domain_;
+    for (int i = 0; i < kStreams; ++i) {
+      readers_.push_back(std::make_unique<Reader>(
+          stub_, &Stelvo::Stub::async_interface::GetSettingsStream, request, arrivals));
+    }
+  }
+  bool wakeAll(long round) override {
+    SetSettingsParams write;
+    *write.mutable_domain() = domain_;
+    Setting* setting = write.add_settings();
+    setting->set_key(Setting::PROFILENAME);
+    setting->set_value("profile " + std::to_string(round));
+    grpc::ClientContext context;
+    EmptyResult reply;
+    return stub_.SetSettings(&context, write, &reply).ok();
+  }
+
+ private:
+  Stelvo::Stub& stub_;
+  Domain domain_;
+};
+
+// A thousand ids, one stream each. The backend sends nothing until an event
+// is queued, so one event per id tells that each stream is parked; the bare
+// server writes a first message of its own.
+class EventStreams : public ReadersOf<GetEventParams, SingleUiEvent> {
+ public:
+  EventStreams(Stelvo::Stub& stub, const vx::test::BackendChild& server, bool throughBackend)
+      : stub_(stub), server_(server), throughBackend_(throughBackend) {}
+  void open(Arrivals& arrivals) override {
+    for (int i = 0; i < kStreams; ++i) {
+      GetEventParams request;
+      request.mutable_domain()->set_id("events-" + std::to_string(i));
+      readers_.push_back(std::make_unique<Reader>(
+          stub_, &Stelvo::Stub::async_interface::GetEvent, std::move(request), arrivals));
+    }
+    if (!throughBackend_) return;
+    for (int i = 0; i < kStreams; ++i) {
+      SingleUiEvent event;
+      event.set_eventtype(SingleUiEvent::SYNC_STARTED);
+      event.mutable_domain()->set_id("events-" + std::to_string(i));
+      grpc::ClientContext context;
+      EmptyResult reply;
+      stub_.AddEvent(&context, event, &reply);
+    }
+  }
+  bool wakeAll(long) override {
+    server_.sendSignal(SIGUSR1);
+    return true;
+  }
+
+ private:
+  Stelvo::Stub& stub_;
+  const vx::test::BackendChild& server_;
+  bool throughBackend_;
+};
+
+enum class Kind { settings, events };
+
+// One server process, the thousand streams on it, and the wake-ups.
+void parkedStreams(benchmark::State& state, Kind kind, bool throughBackend) {
   vx::test::TemporaryFolder folder;
   const fs::path container = folder.path() / "container";
   fs::create_directories(container);
@@ -195,52 +258,50 @@ void parkedStreams(benchmark::State& state, bool throughBackend) {
     domain.set_id("bare-domain");
     socketPath = (folder.path() / "bare.sock").string();
     child = std::make_unique<vx::test::BackendChild>(
-        fs::read_symlink("/proc/self/exe"), std::vector<std::string>{"--bare-server", socketPath},
+        fs::read_symlink("/proc/self/exe"),
+        std::vector<std::string>{vx::bench::bareServerOption, socketPath},
         vx::test::environmentWithout({}, {}));
-    if (!child->waitForLine("--bare server listening--")) {
+    if (!child->waitForLine(vx::bench::bareServerListening)) {
       state.SkipWithError("the bare server did not start");
       return;
     }
   }
   auto channel = grpc::CreateChannel("unix:" + socketPath, grpc::InsecureChannelCredentials());
   auto stub = Stelvo::NewStub(channel);
-  const double before = child->residentKiB();
-
-  vx::test::StreamArrivals arrivals;
-  std::vector<std::unique_ptr<vx::test::SettingsStreamReader>> readers;
-  for (int i = 0; i < kStreams; ++i) {
-    readers.push_back(std::make_unique<vx::test::SettingsStreamReader>(*stub, domain, arrivals));
+  std::unique_ptr<StreamKind> streams;
+  if (kind == Kind::settings) {
+    streams = std::make_unique<SettingsStreams>(*stub, domain);
+  } else {
+    streams = std::make_unique<EventStreams>(*stub, *child, throughBackend);
   }
+  const double before = residentKiB(child->pid());
+
+  Arrivals arrivals;
+  streams->open(arrivals);
   if (!arrivals.waitForTotal(kStreams)) {
     const std::string failure = "only " + std::to_string(arrivals.total()) + " of " +
                                 std::to_string(kStreams) + " streams got their first message";
     state.SkipWithError(failure.c_str());
+    streams->abandon();
     return;
   }
-  const double after = child->residentKiB();
+  const double after = residentKiB(child->pid());
 
   std::vector<double> micros;
   long round = 1;
   bool exact = true;
   for (auto _ : state) {
-    SetSettingsParams write;
-    *write.mutable_domain() = domain;
-    Setting* setting = write.add_settings();
-    setting->set_key(Setting::PROFILENAME);
-    setting->set_value("profile " + std::to_string(round));
     const long mark = arrivals.total() + kStreams;
     const auto start = std::chrono::steady_clock::now();
-    grpc::ClientContext context;
-    EmptyResult reply;
-    if (!stub->SetSettings(&context, write, &reply).ok() || !arrivals.waitForTotal(mark)) {
-      state.SkipWithError("a write did not reach every stream");
+    if (!streams->wakeAll(round) || !arrivals.waitForTotal(mark)) {
+      state.SkipWithError("a wake-up did not reach every stream");
       break;
     }
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
             .count());
     ++round;
-    for (const auto& reader : readers) exact = exact && reader->received() == round;
+    exact = exact && streams->everyStreamHas(round);
   }
   vx::bench::reportPercentiles(state, micros);
   state.counters["rss_per_stream_KiB"] = (after - before) / kStreams;
@@ -249,53 +310,47 @@ void parkedStreams(benchmark::State& state, bool throughBackend) {
   state.counters["every_stream_once_per_write"] = exact ? 1 : 0;
 
   // The clients leave; the next wake-up lets the server drop what is left.
-  for (const auto& reader : readers) reader->cancel();
+  streams->cancelAll();
   const bool allEnded = arrivals.waitForEnded(kStreams);
-  SetSettingsParams wake;
-  *wake.mutable_domain() = domain;
-  Setting* setting = wake.add_settings();
-  setting->set_key(Setting::PROFILENAME);
-  setting->set_value("after");
-  grpc::ClientContext context;
-  EmptyResult reply;
-  stub->SetSettings(&context, wake, &reply);
+  streams->wakeAll(round);
   state.counters["streams_ended"] = allEnded ? 1 : 0;
   // A reader gRPC has not finished with must outlive the run.
   if (!allEnded) {
-    for (auto& reader : readers) reader.release();
+    streams->abandon();
     return;
   }
-  readers.clear();
+  streams->forget();
 
   // A second thousand on the memory the first left behind: the server grows
   // again by a full thousand only if it still holds the first.
-  const double afterCancel = child->residentKiB();
-  vx::test::StreamArrivals second;
-  for (int i = 0; i < kStreams; ++i) {
-    readers.push_back(std::make_unique<vx::test::SettingsStreamReader>(*stub, domain, second));
-  }
+  const double afterCancel = residentKiB(child->pid());
+  Arrivals second;
+  streams->open(second);
   const bool secondOpened = second.waitForTotal(kStreams);
   state.counters["rss_after_cancel_KiB"] = afterCancel;
   state.counters["rss_per_stream_second_thousand_KiB"] =
-      (child->residentKiB() - afterCancel) / kStreams;
-  for (const auto& reader : readers) reader->cancel();
-  if (!secondOpened || !second.waitForEnded(kStreams)) {
-    for (auto& reader : readers) reader.release();
-  }
+      (residentKiB(child->pid()) - afterCancel) / kStreams;
+  streams->cancelAll();
+  if (!secondOpened || !second.waitForEnded(kStreams)) streams->abandon();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--bare-server") == 0) return runBareServer(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], vx::bench::bareServerOption) == 0) {
+    vx::bench::runBareServer(argv[2]);
+  }
   benchmark::Initialize(&argc, argv);
-  for (bool throughBackend : {true, false}) {
-    benchmark::RegisterBenchmark(
-        throughBackend ? "ParkedSettingsStreamsBackend" : "ParkedSettingsStreamsBareServer",
-        parkedStreams, throughBackend)
-        ->UseRealTime()
-        ->Iterations(200)
-        ->Unit(benchmark::kMicrosecond);
+  const std::pair<Kind, const char*> kinds[] = {{Kind::settings, "ParkedSettingsStreams"},
+                                                {Kind::events, "ParkedEventStreams"}};
+  for (const auto& [kind, name] : kinds) {
+    for (bool throughBackend : {true, false}) {
+      const std::string label = std::string(name) + (throughBackend ? "Backend" : "BareServer");
+      benchmark::RegisterBenchmark(label.c_str(), parkedStreams, kind, throughBackend)
+          ->UseRealTime()
+          ->Iterations(200)
+          ->Unit(benchmark::kMicrosecond);
+    }
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,0 +1,171 @@
+// The backend left idle after its start with three mounted domains (fake
+// server, each domain's WebSocket channel open), beside a bare gRPC callback
+// server process of the same binary, so linking the same libraries, in the
+// same run: CPU time and thread wake-ups over the window (reported per 60 s),
+// resident memory after the start, and the number of threads.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BareStelvoServer.h"
+#include "tests/fixtures/BackendChild.h"
+#include "tests/fixtures/FakeVaultrixAccount.h"
+#include "tests/fixtures/FakeVaultrixServer.h"
+#include "tests/fixtures/FakeWebSocketEndpoint.h"
+#include "tests/fixtures/SeededMountedDomain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path backendExecutable = VX_BACKEND_EXECUTABLE;
+constexpr int kDomains = 3;
+// What the start-up starts (status, images, the first remote-management poll)
+// ends within this; the window begins after it.
+constexpr auto kSettle = std::chrono::seconds(3);
+
+// One process as /proc shows it.
+struct ProcessSample {
+  double cpuTicks = 0;
+  // Per thread id: its name and how often it went to sleep and was woken.
+  std::map<std::string, std::pair<std::string, long>> wakeUps;
+  double residentKiB = 0;
+};
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+long statusField(const std::string& status, const std::string& field) {
+  const auto at = status.find(field);
+  return at == std::string::npos ? 0 : std::stol(status.substr(at + field.size()));
+}
+
+ProcessSample sample(pid_t pid) {
+  ProcessSample result;
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  // utime and stime are the 14th and 15th fields, after the parenthesised name.
+  const std::string stat = fileText(proc / "stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) result.cpuTicks += std::stod(field);
+  }
+  result.residentKiB = static_cast<double>(statusField(fileText(proc / "status"), "VmRSS:"));
+  for (const auto& task : fs::directory_iterator(proc / "task")) {
+    const std::string status = fileText(task.path() / "status");
+    const long switches = statusField(status, "voluntary_ctxt_switches:") +
+                          statusField(status, "nonvoluntary_ctxt_switches:");
+    std::string name = fileText(task.path() / "comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    result.wakeUps[task.path().filename().string()] = {name, switches};
+  }
+  return result;
+}
+
+// The figures of one idle window, per 60 s.
+void reportIdle(benchmark::State& state, pid_t pid) {
+  std::this_thread::sleep_for(kSettle);
+  const auto window = std::chrono::seconds(state.range(0));
+  const double perMinute = 60.0 / static_cast<double>(window.count());
+  const ProcessSample first = sample(pid);
+  for (auto _ : state) std::this_thread::sleep_for(window);
+  const ProcessSample last = sample(pid);
+  long total = 0;
+  long most = 0;
+  std::string busiest;
+  for (const auto& [id, entry] : last.wakeUps) {
+    const auto before = first.wakeUps.find(id);
+    const long woken = entry.second - (before == first.wakeUps.end() ? 0 : before->second.second);
+    total += woken;
+    if (woken > most) {
+      most = woken;
+      busiest = entry.first;
+    }
+  }
+  const double tickMs = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  state.counters["cpu_ms_per_60s"] = (last.cpuTicks - first.cpuTicks) * tickMs * perMinute;
+  state.counters["wakeups_per_60s"] = static_cast<double>(total) * perMinute;
+  state.counters["busiest_thread_wakeups_per_60s"] = static_cast<double>(most) * perMinute;
+  state.counters["threads"] = static_cast<double>(last.wakeUps.size());
+  state.counters["rss_after_start_KiB"] = first.residentKiB;
+  state.SetLabel(busiest.empty() ? "no thread woke" : "busiest thread: " + busiest);
+}
+
+void BM_IdleBackendThreeDomains(benchmark::State& state) {
+  using vx::testing::FakeReply;
+  vx::testing::FakeVaultrixServer server;
+  vx::testing::FakeVaultrixAccount account(server);
+  vx::testing::FakeWebSocketEndpoint endpoint;
+  endpoint.serveRealTimeFor(server);
+  account.systemStatus("23.261", "4", "Alice", /*realTimeEnabled=*/true);
+  server.reply("/core/getrmccommands", FakeReply::xml("<xml></xml>"));
+  vx::test::TemporaryFolder folder;
+  const fs::path container = folder.path() / "container";
+  fs::create_directories(container / "Preferences");
+  for (int i = 1; i <= kDomains; ++i) {
+    vx::test::seedMountedDomain(container,
+                                {"app#0-" + std::to_string(i), server.baseURL(), false, true});
+  }
+  // The specified background waits apply: nothing shortens them.
+  auto environment = vx::test::backendEnvironment(container);
+  environment.push_back("CORVEXA_EXTRA_CA_FILE=" + vx::testing::FakeVaultrixServer::caFile());
+  vx::test::BackendChild backend(backendExecutable, std::vector<std::string>{"--test-mode", "true"},
+                                 environment);
+  if (!backend.waitForLine("--startup finished--")) {
+    state.SkipWithError("the backend did not start");
+    return;
+  }
+  for (int i = 0; i < kDomains; ++i) {
+    if (!endpoint.waitForAuthentication(i)) {
+      state.SkipWithError("a domain's WebSocket channel did not open");
+      return;
+    }
+  }
+  reportIdle(state, backend.pid());
+  const auto record = endpoint.record();
+  int open = 0;
+  for (const auto& connection : record.connections) open += connection.open ? 1 : 0;
+  state.counters["channels_open"] = open;
+}
+
+void BM_IdleBareGrpcServer(benchmark::State& state) {
+  vx::test::TemporaryFolder folder;
+  const std::string socketPath = (folder.path() / "bare.sock").string();
+  vx::test::BackendChild bare(fs::read_symlink("/proc/self/exe"),
+                              std::vector<std::string>{vx::bench::bareServerOption, socketPath},
+                              vx::test::environmentWithout({}, {}));
+  if (!bare.waitForLine(vx::bench::bareServerListening)) {
+    state.SkipWithError("the bare server did not start");
+    return;
+  }
+  reportIdle(state, bare.pid());
+}
+
+// The argument is the window in seconds.
+BENCHMARK(BM_IdleBackendThreeDomains)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleBareGrpcServer)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], vx::bench::bareServerOption) == 0) {
+    vx::bench::runBareServer(argv[2]);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
