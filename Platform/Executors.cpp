@@ -29,8 +29,10 @@ void MainQueue::startBackgroundThread() {
 }
 
 boost::asio::thread_pool& workerPool() {
-  static auto* pool =
-      new boost::asio::thread_pool(std::max(4u, std::thread::hardware_concurrency()));
+  // A mostly idle daemon that answers bursts: nothing blocks a coroutine
+  // thread, so a few threads keep up with the bursts, and every further one
+  // would only cost its stack, its allocator arena and its wake-ups.
+  static auto* pool = new boost::asio::thread_pool(workerPoolThreads);
   return *pool;
 }
 

@@ -27,7 +27,9 @@ class MainQueue {
   static void startBackgroundThread();
 };
 
-// The pool that runs coroutines and detached tasks.
+// The pool that runs coroutines and detached tasks, of a fixed size whatever
+// the number of processors.
+inline constexpr unsigned workerPoolThreads = 4;
 boost::asio::thread_pool& workerPool();
 inline boost::asio::any_io_executor poolExecutor() {
   return workerPool().get_executor();
