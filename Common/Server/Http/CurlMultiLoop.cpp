@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace vx {
 
@@ -119,7 +120,10 @@ void CurlMultiLoop::remove(TransferId id) {
 int CurlMultiLoop::pollTimeoutMs() const {
   long curlTimeout = -1;
   curl_multi_timeout(multi_, &curlTimeout);
-  long timeout = curlTimeout < 0 ? 1000 : std::min(curlTimeout, 1000L);
+  // With nothing due the thread sleeps until a transfer is added or
+  // cancelled (both wake it), so an idle process is not woken every second.
+  long timeout = curlTimeout < 0 ? std::numeric_limits<int>::max()
+                                 : std::min<long>(curlTimeout, std::numeric_limits<int>::max());
   auto now = std::chrono::steady_clock::now();
   for (const auto& [id, transfer] : active_) {
     auto left =
