@@ -1,9 +1,14 @@
 #include "Platform/SystemLog.h"
 
+#include <paths.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/syslog_sink.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -26,6 +31,28 @@ spdlog::level::level_enum sinkLevel(SystemLogType type) {
   return spdlog::level::err;
 }
 
+// Whether the system logger's socket is there, looked at again once a second.
+// Without it every line would cost a socket, a failed connect and a close, and
+// would still be dropped; with it the connection is kept open.
+class LoggerSocketPresence {
+ public:
+  bool present() {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (now >= nextLook_.load(std::memory_order_relaxed)) {
+      nextLook_.store(now + recheckInterval, std::memory_order_relaxed);
+      present_.store(::access(_PATH_LOG, F_OK) == 0, std::memory_order_relaxed);
+    }
+    return present_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr std::int64_t recheckInterval = 1'000'000'000;
+  std::atomic<std::int64_t> nextLook_{0};
+  std::atomic<bool> present_{false};
+};
+
 class Syslog final : public SystemLog {
  public:
   Syslog()
@@ -33,6 +60,7 @@ class Syslog final : public SystemLog {
               LOG_PID, LOG_USER, false) {}
 
   void write(SystemLogType type, std::string_view message) override {
+    if (!socket_.present()) return;
     const spdlog::details::log_msg record(spdlog::source_loc{}, spdlog::string_view_t{},
                                           sinkLevel(type),
                                           spdlog::string_view_t(message.data(), message.size()));
@@ -40,6 +68,7 @@ class Syslog final : public SystemLog {
   }
 
  private:
+  LoggerSocketPresence socket_;
   spdlog::sinks::syslog_sink_mt sink_;
 };
 
