@@ -20,7 +20,10 @@ std::atomic<std::uint8_t> minimumLogSeverityByte{static_cast<std::uint8_t>(LogLe
 
 namespace {
 
-constexpr std::size_t kFileQueueCapacity = 8192;
+// Records waiting for the file writer. The queue's slots are made (and so
+// resident) at once, about 400 bytes each; a burst beyond it waits for the
+// writer rather than losing lines.
+constexpr std::size_t kFileQueueCapacity = 1024;
 
 // Read by every statement on every thread, written by the set-up and the LOG_LEVEL setter.
 std::atomic<bool> systemLogsOn{true};
