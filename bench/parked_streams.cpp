@@ -14,13 +14,13 @@
 #include <boost/asio/use_future.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -207,8 +207,8 @@ class EventStreams : public ReadersOf<GetEventParams, SingleUiEvent> {
     for (int i = 0; i < kStreams; ++i) {
       GetEventParams request;
       request.mutable_domain()->set_id("events-" + std::to_string(i));
-      readers_.push_back(std::make_unique<Reader>(
-          stub_, &Stelvo::Stub::async_interface::GetEvent, std::move(request), arrivals));
+      readers_.push_back(std::make_unique<Reader>(stub_, &Stelvo::Stub::async_interface::GetEvent,
+                                                  std::move(request), arrivals));
     }
     if (!throughBackend_) return;
     for (int i = 0; i < kStreams; ++i) {

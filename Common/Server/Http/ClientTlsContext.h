@@ -4,6 +4,8 @@
 
 #include <boost/asio/ssl/context.hpp>
 #include <boost/system/error_code.hpp>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace vx {
@@ -16,10 +18,19 @@ class ClientTlsContext {
   // Fails (sets `error`) when the trusted authorities cannot be loaded, so a
   // broken extra CA file fails the connection instead of widening trust.
   static boost::asio::ssl::context make(boost::system::error_code& error);
+  // The same trust as make(), one context for every connection that holds it
+  // while the extra CA file stays the same: each context holds the system's
+  // authorities in memory, about a megabyte. A context that failed to load is
+  // the caller's alone.
+  static std::shared_ptr<boost::asio::ssl::context> shared(boost::system::error_code& error);
 
   // Sends the host as server name (for a DNS name) and makes the handshake
   // fail unless the certificate names that host or IP address.
   static bool expectHost(SSL* ssl, const std::string& host);
+
+ private:
+  static boost::asio::ssl::context make(const std::optional<std::string>& caFile,
+                                        boost::system::error_code& error);
 };
 
 }  // namespace vx

@@ -15,6 +15,7 @@
 #include <boost/beast/websocket/stream.hpp>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -53,7 +54,7 @@ class BeastSessionTask final : public WebSocketSessionTask,
         resolver_(strand_) {
     ++liveConnections;
     if constexpr (secure) {
-      tls_.emplace(ClientTlsContext::make(tlsSetUpError_));
+      tls_ = ClientTlsContext::shared(tlsSetUpError_);
       stream_.emplace(strand_, *tls_);
     } else {
       stream_.emplace(strand_);
@@ -270,7 +271,7 @@ class BeastSessionTask final : public WebSocketSessionTask,
   CallbackQueue strand_;
   asio::ip::tcp::resolver resolver_;
   boost::system::error_code tlsSetUpError_;
-  std::optional<asio::ssl::context> tls_;
+  std::shared_ptr<asio::ssl::context> tls_;
   std::optional<websocket::stream<Layer>> stream_;
   beast::flat_buffer buffer_;
   int armedReads_ = 0;
