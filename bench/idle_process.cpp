@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +76,16 @@ ProcessSample sample(pid_t pid) {
   return result;
 }
 
+// The threads that gRPC starts for itself, the bare server's as much as the
+// backend's.
+bool isGrpcThread(const std::string& name) {
+  for (const char* prefix : {"event_engine", "nexting_thread", "timer_manager", "resolver-execut",
+                             "grpc_global_tim", "default-executo"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 // The figures of one idle window, per 60 s.
 void reportIdle(benchmark::State& state, pid_t pid) {
   std::this_thread::sleep_for(kSettle);
@@ -85,11 +96,13 @@ void reportIdle(benchmark::State& state, pid_t pid) {
   const ProcessSample last = sample(pid);
   long total = 0;
   long most = 0;
+  long mostOfOwn = 0;
   std::string busiest;
   for (const auto& [id, entry] : last.wakeUps) {
     const auto before = first.wakeUps.find(id);
     const long woken = entry.second - (before == first.wakeUps.end() ? 0 : before->second.second);
     total += woken;
+    if (!isGrpcThread(entry.first)) mostOfOwn = std::max(mostOfOwn, woken);
     if (woken > most) {
       most = woken;
       busiest = entry.first;
@@ -99,6 +112,7 @@ void reportIdle(benchmark::State& state, pid_t pid) {
   state.counters["cpu_ms_per_60s"] = (last.cpuTicks - first.cpuTicks) * tickMs * perMinute;
   state.counters["wakeups_per_60s"] = static_cast<double>(total) * perMinute;
   state.counters["busiest_thread_wakeups_per_60s"] = static_cast<double>(most) * perMinute;
+  state.counters["busiest_own_thread_wakeups_per_60s"] = static_cast<double>(mostOfOwn) * perMinute;
   state.counters["threads"] = static_cast<double>(last.wakeUps.size());
   state.counters["rss_after_start_KiB"] = first.residentKiB;
   state.SetLabel(busiest.empty() ? "no thread woke" : "busiest thread: " + busiest);
