@@ -9,27 +9,21 @@
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "Platform/DomainModel.h"
-#include "Platform/Executors.h"
 #include "bench/BareStelvoServer.h"
 #include "bench/LatencyCounters.h"
 #include "stelvo.grpc.pb.h"
 #include "tests/fixtures/BackendChild.h"
+#include "tests/fixtures/SeededDomain.h"
+#include "tests/fixtures/StreamReaders.h"
 
 namespace {
 
@@ -38,97 +32,9 @@ namespace fs = std::filesystem;
 constexpr int kStreams = 1000;
 const fs::path backendExecutable = VX_BACKEND_EXECUTABLE;
 
-double residentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
-  }
-  return 0;
-}
-
-std::string seedDomain(const fs::path& container, const std::string& name) {
-  vx::platform::MainQueue::startBackgroundThread();
-  auto model =
-      vx::platform::DomainModel::load(container / vx::platform::DomainModel::storeFileName);
-  auto insert = model->perform([&](vx::platform::DomainModelContext& context) {
-    auto record = context.insertDomain(name, 1.5);
-    context.save();
-    return record.rowId;
-  });
-  const auto rowId = boost::asio::co_spawn(vx::platform::poolExecutor(), std::move(insert),
-                                           boost::asio::use_future)
-                         .get();
-  return model->uriRepresentation(vx::platform::DomainModel::domainEntity, rowId);
-}
-
-// Every message of every stream is counted; a waiter learns when the total
-// reaches a mark.
-class Arrivals {
- public:
-  void arrived() {
-    {
-      std::lock_guard lock(mutex_);
-      ++total_;
-    }
-    changed_.notify_all();
-  }
-  void ended() {
-    {
-      std::lock_guard lock(mutex_);
-      ++ended_;
-    }
-    changed_.notify_all();
-  }
-  bool waitForTotal(long mark) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return total_ >= mark; });
-  }
-  bool waitForEnded(long mark) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return ended_ >= mark; });
-  }
-  long total() {
-    std::lock_guard lock(mutex_);
-    return total_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long total_ = 0;
-  long ended_ = 0;
-};
-
-// One client stream of either kind, counting what arrives.
+using Arrivals = vx::test::StreamArrivals;
 template <class Params, class Message>
-class StreamReader : public grpc::ClientReadReactor<Message> {
- public:
-  using Method = void (Stelvo::Stub::async_interface::*)(grpc::ClientContext*, const Params*,
-                                                         grpc::ClientReadReactor<Message>*);
-  StreamReader(Stelvo::Stub& stub, Method method, Params request, Arrivals& arrivals)
-      : arrivals_(arrivals), request_(std::move(request)) {
-    (stub.async()->*method)(&context_, &request_, this);
-    this->StartRead(&message_);
-    this->StartCall();
-  }
-  void OnReadDone(bool ok) override {
-    if (!ok) return;
-    received_.fetch_add(1);
-    arrivals_.arrived();
-    this->StartRead(&message_);
-  }
-  void OnDone(const grpc::Status&) override { arrivals_.ended(); }
-  void cancel() { context_.TryCancel(); }
-  long received() const { return received_.load(); }
-
- private:
-  Arrivals& arrivals_;
-  grpc::ClientContext context_;
-  Params request_;
-  Message message_;
-  std::atomic<long> received_{0};
-};
+using StreamReader = vx::test::StreamReader<Params, Message>;
 
 // What one kind of stream needs from the benchmark: how a thousand open and
 // get their first message, and what wakes them all.
@@ -243,7 +149,7 @@ void parkedStreams(benchmark::State& state, Kind kind, bool throughBackend) {
   std::unique_ptr<vx::test::BackendChild> child;
   std::string socketPath;
   if (throughBackend) {
-    domain.set_id(seedDomain(container, domain.name()));
+    domain.set_id(vx::test::seedDomain(container, domain.name()));
     const fs::path location = folder.path() / "socket-location";
     child = std::make_unique<vx::test::BackendChild>(
         backendExecutable, container,
@@ -274,7 +180,7 @@ void parkedStreams(benchmark::State& state, Kind kind, bool throughBackend) {
   } else {
     streams = std::make_unique<EventStreams>(*stub, *child, throughBackend);
   }
-  const double before = residentKiB(child->pid());
+  const double before = child->residentKiB();
 
   Arrivals arrivals;
   streams->open(arrivals);
@@ -285,7 +191,7 @@ void parkedStreams(benchmark::State& state, Kind kind, bool throughBackend) {
     streams->abandon();
     return;
   }
-  const double after = residentKiB(child->pid());
+  const double after = child->residentKiB();
 
   std::vector<double> micros;
   long round = 1;
@@ -323,13 +229,13 @@ void parkedStreams(benchmark::State& state, Kind kind, bool throughBackend) {
 
   // A second thousand on the memory the first left behind: the server grows
   // again by a full thousand only if it still holds the first.
-  const double afterCancel = residentKiB(child->pid());
+  const double afterCancel = child->residentKiB();
   Arrivals second;
   streams->open(second);
   const bool secondOpened = second.waitForTotal(kStreams);
   state.counters["rss_after_cancel_KiB"] = afterCancel;
   state.counters["rss_per_stream_second_thousand_KiB"] =
-      (residentKiB(child->pid()) - afterCancel) / kStreams;
+      (child->residentKiB() - afterCancel) / kStreams;
   streams->cancelAll();
   if (!secondOpened || !second.waitForEnded(kStreams)) streams->abandon();
 }

@@ -19,7 +19,7 @@
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/SeededDomain.h"
 #include "tests/fixtures/SettingsLoad.h"
-#include "tests/fixtures/SettingsStreamReaders.h"
+#include "tests/fixtures/StreamReaders.h"
 #include "tests/fixtures/StreamCycles.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <fstream>
 
-#include "GrpcProbe.h"
 #include "Platform/DomainModel.h"
 #include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
+#include "tests/fixtures/GrpcProbe.h"
 
 namespace vx {
 namespace {

@@ -1,4 +1,3 @@
-#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "stelvo.grpc.pb.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/ContainerSnapshot.h"
+#include "tests/fixtures/GrpcProbe.h"
 
 namespace vx {
 namespace {
@@ -44,23 +44,7 @@ class BadClientInputEndToEndTest : public test::StelvoBackendFixture {
   }
 
   grpc::Status rawUnaryCall(const std::string& method, const std::string& bytes) {
-    grpc::GenericStub generic(channel_);
-    auto callContext = context();
-    grpc::CompletionQueue queue;
-    grpc::Slice slice(bytes);
-    grpc::ByteBuffer request(&slice, 1);
-    grpc::ByteBuffer response;
-    auto call = generic.PrepareUnaryCall(callContext.get(), method, request, &queue);
-    call->StartCall();
-    grpc::Status status;
-    call->Finish(&response, &status, &status);
-    void* tag = nullptr;
-    bool ok = false;
-    queue.Next(&tag, &ok);
-    queue.Shutdown();
-    while (queue.Next(&tag, &ok)) {
-    }
-    return status;
+    return test::callMethodWithBytes(channel_, method, bytes);
   }
 
   // What the store answers for an id that names no stored domain.

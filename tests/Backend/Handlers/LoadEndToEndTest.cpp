@@ -9,7 +9,7 @@
 #include "stelvo.grpc.pb.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/SettingsLoad.h"
-#include "tests/fixtures/SettingsStreamReaders.h"
+#include "tests/fixtures/StreamReaders.h"
 #include "tests/fixtures/StreamCycles.h"
 
 namespace vx {
