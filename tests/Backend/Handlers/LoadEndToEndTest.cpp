@@ -4,13 +4,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stelvo.grpc.pb.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/SettingsLoad.h"
-#include "tests/fixtures/StreamReaders.h"
 #include "tests/fixtures/StreamCycles.h"
+#include "tests/fixtures/StreamReaders.h"
 
 namespace vx {
 namespace {
@@ -48,7 +49,9 @@ TEST_F(LoadEndToEndTest, ClientThreadsBesideParkedStreamsSeeNoFailedCall) {
 
 // Each stream is left by its client right after its first message, then
 // woken; a stream whose client left ends at the second wake-up after it. Once
-// the pools have grown to what the work needs, more cycles add no thread.
+// the pools have grown to what the work needs, more cycles add no thread per
+// stream: gRPC's own executor and pollers may still add a few threads per
+// processor when the machine is busy, far below the hundreds of streams left.
 TEST_F(LoadEndToEndTest, ClientsThatLeaveStreamsLeaveNoThreadsBehind) {
   const auto kinds = test::wakeableStreamKinds();
   const auto cycle = [&](int cycles) {
@@ -64,7 +67,8 @@ TEST_F(LoadEndToEndTest, ClientsThatLeaveStreamsLeaveNoThreadsBehind) {
   const int warmThreads = backend_->threadCount();
   cycle(200);
   EXPECT_TRUE(answersVersion());
-  EXPECT_TRUE(test::eventually([&] { return backend_->threadCount() <= warmThreads + 2; }))
+  const int allowance = 2 * static_cast<int>(std::thread::hardware_concurrency()) + 2;
+  EXPECT_TRUE(test::eventually([&] { return backend_->threadCount() <= warmThreads + allowance; }))
       << backend_->threadCount() << " threads, " << warmThreads << " after the warm-up";
 }
 
