@@ -26,8 +26,8 @@ if(VX_BUILD_BENCH)
 endif()
 
 # Boost.Asio: coroutines, no deprecated names, and the standard library's
-# coroutine support on GCC 12.
+# coroutine support on GCC 12 (clang has it in C++20 without a flag).
 add_library(vx_asio INTERFACE)
 target_link_libraries(vx_asio INTERFACE Boost::headers Threads::Threads)
 target_compile_definitions(vx_asio INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_HAS_CO_AWAIT)
-target_compile_options(vx_asio INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fcoroutines>)
+target_compile_options(vx_asio INTERFACE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fcoroutines>)

@@ -1,6 +1,5 @@
 #include <chrono>
 
-#include "Common/Server/Errors/VaultrixErrors.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
 
@@ -11,29 +10,6 @@ namespace {
 // seconds do not count towards the retry limit.
 constexpr std::chrono::nanoseconds lockCheckWindow = std::chrono::seconds(30);
 
-FileListing listingOf(const pugi::xml_document& reply, const std::string& path) {
-  const auto metas = replytext::childRecords(reply, "/entries/meta");
-  if (metas.empty()) throw CustomError("List error");
-  logVerbose("listFilesForPath " + path + ": " + replytext::documentText(reply));
-  FileListing listing;
-  listing.meta = metas.front();
-  if (replytext::text(listing.meta, "path").empty()) listing.meta["path"] = path;
-  for (const auto& entry : replytext::childRecords(reply, "/entries/entry")) {
-    listing.items.push_back(ProviderFileExtraInfo::fromServerEntry(entry));
-  }
-  const auto result = replytext::optionalText(listing.meta, "result");
-  if (result == "0") {
-    const std::string message =
-        replytext::optionalText(listing.meta, "message").value_or("No message");
-    logWarning("Result " + *result + " while listing " + path + ". Message: " + message);
-    const std::string code = VaultrixErrors::getErrorFromMessage(message);
-    if (!code.empty() && VaultrixErrors::isRetryable(code)) {
-      throw ServerError::RetryableError(code + " " + VaultrixErrors::description(code));
-    }
-  }
-  return listing;
-}
-
 }  // namespace
 
 boost::asio::awaitable<FileListing> VaultrixREST::listFilesForPathInternal(std::string path,
@@ -43,7 +19,7 @@ boost::asio::awaitable<FileListing> VaultrixREST::listFilesForPathInternal(std::
   VaultrixTargets target = VaultrixTargets::listFilesForPath(path, sort, ascending, false);
   std::string failureText = "Failed listing files for path " + path + ": ";
   const XmlDocument reply = co_await requestXml(std::move(target), std::move(failureText));
-  co_return listingOf(*reply, path);
+  co_return FileListing::fromReply(*reply, path);
 }
 
 boost::asio::awaitable<FileListing> VaultrixREST::listFilesForPath(std::string path, FileSort sort,

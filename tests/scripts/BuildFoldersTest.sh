@@ -16,7 +16,7 @@ fail() {
 declared=(CMAKE_BUILD_TYPE $(sed -nE 's/^option\(([A-Z_]+) .*/\1/p' "$root/CMakeLists.txt"))
 [ ${#declared[@]} -gt 1 ] || fail "no option() found in CMakeLists.txt"
 
-for folder in normal_build sanitizer_build; do
+for folder in normal_build sanitizer_build fuzz_build; do
   declare -n settings=$folder
   for option in "${declared[@]}"; do
     matches=0
@@ -28,9 +28,10 @@ for folder in normal_build sanitizer_build; do
 done
 
 # The scripts configure only through these folders.
-for script in run test; do
+for script in run test fuzz; do
   while IFS= read -r line; do
-    [[ $line == *'"${normal_build[@]}"'* || $line == *'"${sanitizer_build[@]}"'* ]] ||
+    [[ $line == *'"${normal_build[@]}"'* || $line == *'"${sanitizer_build[@]}"'* ||
+      $line == *'"${fuzz_build[@]}"'* ]] ||
       fail "scripts/$script configures a folder of its own: $line"
   done < <(grep -E '^[^#]*scripts/build ' "$root/scripts/$script")
 done

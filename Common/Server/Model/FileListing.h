@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace vx {
 struct FileListing {
   std::vector<ProviderFileExtraInfo> items;
   std::map<std::string, std::string> meta;
+
+  // The listing of `path` from its reply: CustomError "List error" without an
+  // entries/meta element, RetryableError when the server refused it with a
+  // retryable error message; the meta record's path defaults to `path`.
+  static FileListing fromReply(const pugi::xml_document& reply, const std::string& path);
 };
 
 }  // namespace vx

@@ -49,14 +49,15 @@ bool isCustomError(const std::exception_ptr& error) {
 
 SharingCall::SharingCall(const char* name, std::string replyLine, std::string failureLine,
                          std::string readErrorLine, BadRequest badRequest, std::string fixedText,
-                         std::source_location where)
+                         const char* file, int line)
     : name_(name),
       replyLine_(std::move(replyLine)),
       failureLine_(std::move(failureLine)),
       readErrorLine_(std::move(readErrorLine)),
       badRequest_(badRequest),
       fixedText_(std::move(fixedText)),
-      where_(where) {}
+      file_(file),
+      line_(line) {}
 
 SharingCall& SharingCall::hiding(const std::optional<std::string>& secret) {
   secrets_.hiding(secret);
@@ -93,8 +94,7 @@ std::string SharingCall::requestFailureText(const HttpError& error) const {
 
 void SharingCall::write(LogLevel level, std::string message) const {
   if (!detail::logLevelPasses(level)) return;
-  detail::writeLog(level, std::move(message), name_, where_.file_name(),
-                   static_cast<int>(where_.line()));
+  detail::writeLog(level, std::move(message), name_, file_, line_);
 }
 
 std::exception_ptr SharingCall::badRequestFailure(const HttpResponse& response) const {

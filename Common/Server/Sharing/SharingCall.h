@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 #include <pugixml.hpp>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,12 @@ class SharingCall {
   // `replyLine` comes before the reply in the debug line ("getShareForId 7: "),
   // `failureLine` before the description of what errorFromResponse made
   // ("Failed getShareForId 7. Error: "), `readErrorLine` before an XML read
-  // error's description.
+  // error's description. The log lines name the place that built the call
+  // (the builtins, not std::source_location, which clang 14 cannot build
+  // against this standard library).
   SharingCall(const char* name, std::string replyLine, std::string failureLine,
               std::string readErrorLine, BadRequest badRequest, std::string fixedText = {},
-              std::source_location where = std::source_location::current());
+              const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
   // A text the call sent that no log line shows (a share password).
   SharingCall& hiding(const std::optional<std::string>& secret);
@@ -82,7 +83,8 @@ class SharingCall {
   std::string fixedText_;
   SecretMask secrets_;
   bool replyMessageIsSecret_ = false;
-  std::source_location where_;
+  const char* file_;
+  int line_;
 };
 
 }  // namespace vx
