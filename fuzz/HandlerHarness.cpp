@@ -1,6 +1,7 @@
 #include "fuzz/HandlerHarness.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/generated_message_reflection.h>
 #include <google/protobuf/message.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
@@ -23,6 +24,8 @@
 #include "Platform/DomainModel.h"
 #include "Platform/Executors.h"
 #include "Platform/FileProviderDomainManager.h"
+#include "stelvo.pb.h"
+#include "stelvo_mac.pb.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
 
 namespace vx::fuzz {
@@ -41,6 +44,10 @@ constexpr auto streamWatch = 20ms;
 const std::set<std::string> unfuzzedMethods = {"MoveItemsBetweenDifferentStorages", "TouchFile"};
 
 std::vector<HandlerHarness::Method> everyMethod() {
+  // A schema file that declares only services has no symbol that anybody
+  // calls: building its descriptors here links it in.
+  google::protobuf::internal::AssignDescriptors(&descriptor_table_stelvo_2eproto);
+  google::protobuf::internal::AssignDescriptors(&descriptor_table_stelvo_5fmac_2eproto);
   std::vector<HandlerHarness::Method> methods;
   const auto* pool = google::protobuf::DescriptorPool::generated_pool();
   for (const char* name : {"Stelvo", "StelvoMac"}) {

@@ -2,6 +2,7 @@
 // carry, and the update result file the ES client leaves behind.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 #include "Backend/AutoUpdate/AutoupdateResult.h"
 #include "Backend/AutoUpdate/JsonFields.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,44 @@ std::string shortestDecimal(double number) {
 std::string describe(plist_t node);
 ConfigValue configValue(plist_t node);
 
+// libplist stops the whole process (a failed assertion) when it hands out a
+// key that holds a NUL byte, which a binary list can carry. Its XML writer
+// copies a key whole, so the NUL shows there without that check.
+bool keyHoldsNul(plist_t keyNode) {
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(keyNode, &xml, &length);
+  const bool holdsNul = xml != nullptr && std::memchr(xml, '\0', length) != nullptr;
+  plist_to_xml_free(xml);
+  return holdsNul;
+}
+
+// The key of a dictionary entry; none when it holds a NUL byte, which no key
+// of the configuration does.
+std::optional<std::string> entryKey(plist_t value) {
+  const plist_t keyNode = plist_dict_item_get_key(value);
+  if (keyNode == nullptr || keyHoldsNul(keyNode)) return std::nullopt;
+  char* key = nullptr;
+  plist_get_key_val(keyNode, &key);
+  std::string text = key ? key : "";
+  std::free(key);
+  return text;
+}
+
+// Calls `visit(key, value)` for each entry of a dictionary, in order.
+template <class Visit>
+void forEachEntry(plist_t dictionary, Visit&& visit) {
+  plist_dict_iter iterator = nullptr;
+  plist_dict_new_iter(dictionary, &iterator);
+  for (;;) {
+    plist_t value = nullptr;
+    plist_dict_next_item(dictionary, iterator, nullptr, &value);
+    if (value == nullptr) break;
+    visit(entryKey(value), value);
+  }
+  std::free(iterator);
+}
+
 std::string describeDate(plist_t node) {
   int32_t seconds = 0;
   int32_t microseconds = 0;
@@ -83,17 +122,9 @@ std::string describeArray(plist_t node) {
 
 std::string describeDictionary(plist_t node) {
   std::string text = "{";
-  plist_dict_iter iterator = nullptr;
-  plist_dict_new_iter(node, &iterator);
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(node, iterator, &key, &value);
-    if (value == nullptr) break;
-    text += std::string(key ? key : "") + " = " + describe(value) + "; ";
-    std::free(key);
-  }
-  std::free(iterator);
+  forEachEntry(node, [&](const std::optional<std::string>& key, plist_t value) {
+    text += key.value_or("") + " = " + describe(value) + "; ";
+  });
   return text + "}";
 }
 
@@ -197,18 +228,13 @@ std::optional<std::map<std::string, ConfigValue>> readMassDeploymentConfigPlistF
   PlistHolder root(parsed, &plist_free);
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
   std::map<std::string, ConfigValue> entries;
-  plist_dict_iter iterator = nullptr;
-  plist_dict_new_iter(root.get(), &iterator);
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(root.get(), iterator, &key, &value);
-    if (value == nullptr) break;
-    const std::string name = key ? key : "";
-    std::free(key);
-    takeEntry(name, configValue(value), entries);
-  }
-  std::free(iterator);
+  forEachEntry(root.get(), [&](const std::optional<std::string>& key, plist_t value) {
+    if (!key) {
+      logWarning("Skipping unsupported key with a NUL character in config file.");
+      return;
+    }
+    takeEntry(*key, configValue(value), entries);
+  });
   return entries;
 }
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/MassDeploymentPlistParser.h"
@@ -215,6 +216,38 @@ TEST(PlistFileTest, BadEntriesDoNotSpoilTheGoodOnes) {
   const auto entries = readMassDeploymentConfigPlistFile(path);
   ASSERT_TRUE(entries.has_value());
   EXPECT_EQ(describe(*entries), (Lines{"language='de'", "loglevel='trace'"}));
+}
+
+// A binary list can hold a key with a NUL byte, which the property-list library
+// refuses to hand out (it stops the process); such a key, at the top or inside
+// a value, is skipped and the rest is read.
+TEST(PlistFileTest, KeysWithANulByteAreSkipped) {
+  test::TemporaryFolder folder;
+  const auto path = folder.path() / "list.plist";
+  plist_t nested = dictionary({{"in\x01ner", text("x")}});
+  plist_t root = dictionary({{"language", text("De")}, {"lock\x01open", integer(1)}});
+  plist_dict_set_item(root, "mutenotifications", nested);
+  writePlist(path, root, Format::binary);
+  std::string bytes;
+  {
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  for (const std::string marked : {"lock\x01open", "in\x01ner"}) {
+    const auto at = bytes.find(marked);
+    ASSERT_NE(at, std::string::npos) << marked;
+    bytes[at + marked.find('\x01')] = '\0';
+  }
+  writeBytes(path, bytes);
+
+  testing::LogLinesCapture log;
+  const auto entries = readMassDeploymentConfigPlistFile(path);
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(describe(*entries), (Lines{"language='de'"}));
+  EXPECT_EQ(
+      log.lines(),
+      (Lines{"Skipping unsupported key with a NUL character in config file.",
+             "Skipping invalid value '{ = x; }' for key 'mutenotifications' in config file."}));
 }
 
 // The two lists in a preferences folder of their own.
