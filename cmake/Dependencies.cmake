@@ -16,8 +16,8 @@ pkg_check_modules(JWT REQUIRED IMPORTED_TARGET libjwt)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 # libzip's CMake package insists on its command-line tools; pkg-config does not.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-# The fixtures that tests and benchmarks share need both.
-if(VX_BUILD_TESTS OR VX_BUILD_BENCH)
+# The fixtures that tests, benchmarks and fuzz targets share need both.
+if(VX_BUILD_TESTS OR VX_BUILD_BENCH OR VX_FUZZ)
   find_package(GTest CONFIG REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()

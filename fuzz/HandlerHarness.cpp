@@ -19,6 +19,7 @@
 #include "Backend/Service/LoginTimings.h"
 #include "Backend/Service/PersistentContainer.h"
 #include "Backend/Service/ProcessMode.h"
+#include "Backend/Service/ServerEventLoopGroup.h"
 #include "Common/Utilities/KeychainHelper.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/DomainModel.h"
@@ -89,6 +90,9 @@ HandlerHarness::HandlerHarness() : container_(freshContainer()), methods_(everyM
   loadPersistentContainer(container_ / platform::DomainModel::storeFileName);
   setFileProviderDomainManager(platform::FileProviderDomainManager::open(
       container_ / platform::FileProviderDomainManager::registryFileName));
+  // The extension's calls complete on the event loop the server start starts.
+  ServerEventLoopGroup::start();
+  extension_ = std::make_unique<testing::FakeRpcProviderServer>(container_ / "provider.sock");
   server_ = std::make_unique<test::BasicDispatchServer<StelvoServiceProvider>>();
   if (!server_->started()) std::abort();
   seedDomain();
@@ -129,10 +133,11 @@ void HandlerHarness::seedDomain() {
   SetSettingsParams settings;
   *settings.mutable_domain() = domain_;
   // Nothing listens on port 1 of the loopback: every request is refused at once.
-  const std::pair<Setting::SettingKey, const char*> values[] = {
+  const std::pair<Setting::SettingKey, std::string> values[] = {
       {Setting::PROFILENAME, "alice"},
       {Setting::SERVERURL, "https://127.0.0.1:1"},
-      {Setting::PASSWORD, "pw-1"}};
+      {Setting::PASSWORD, "pw-1"},
+      {Setting::SOCKET, extension_->socketPath().string()}};
   for (const auto& [key, value] : values) {
     Setting* setting = settings.add_settings();
     setting->set_key(key);
@@ -157,6 +162,7 @@ std::string HandlerHarness::withStoredDomain(const Method& method,
 }
 
 void HandlerHarness::call(const Method& method, std::string_view requestBytes) {
+  extension_->forgetCalls();
   grpc::GenericStub stub(server_->channel());
   grpc::ClientContext context;
   const auto limit = method.streams

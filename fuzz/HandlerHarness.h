@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stelvo_domains.pb.h"
+#include "tests/fixtures/FakeRpcProviderServer.h"
 
 namespace google::protobuf {
 class Descriptor;
@@ -25,7 +26,8 @@ class StelvoServiceProvider;
 namespace vx::fuzz {
 
 // The backend's services on an in-process gRPC server over a fresh container,
-// with one stored domain whose server refuses every connection at once, and
+// with one stored domain whose server refuses every connection at once and
+// whose File Provider extension is the fake one on a socket beside it, and
 // every wait of the handlers, the login road and the background work cut to
 // milliseconds, so that each request ends fast whatever it asks. Exit does not
 // end the process and Start sets no background work going. Built on first
@@ -53,6 +55,8 @@ class HandlerHarness {
   std::string withStoredDomain(const Method& method, std::string_view requestBytes) const;
   // The stored domain, as AddDomain answered it.
   const Domain& domain() const { return domain_; }
+  // The domain's extension; the calls that reach it get what it is told.
+  testing::FakeRpcProviderServer& extension() { return *extension_; }
 
  private:
   HandlerHarness();
@@ -61,6 +65,7 @@ class HandlerHarness {
 
   std::filesystem::path container_;
   std::vector<Method> methods_;
+  std::unique_ptr<testing::FakeRpcProviderServer> extension_;
   std::unique_ptr<test::BasicDispatchServer<StelvoServiceProvider>> server_;
   Domain domain_;
 };
