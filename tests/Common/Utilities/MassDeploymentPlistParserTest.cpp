@@ -218,14 +218,16 @@ TEST(PlistFileTest, BadEntriesDoNotSpoilTheGoodOnes) {
   EXPECT_EQ(describe(*entries), (Lines{"language='de'", "loglevel='trace'"}));
 }
 
-// A binary list can hold a key with a NUL byte, which the property-list library
-// refuses to hand out (it stops the process); such a key, at the top or inside
-// a value, is skipped and the rest is read.
-TEST(PlistFileTest, KeysWithANulByteAreSkipped) {
+// A binary list can hold a UTF-16 key with a NUL character, which the
+// property-list library refuses to hand out (it stops the process); such a
+// key, at the top or inside a value, is skipped and the rest is read.
+TEST(PlistFileTest, KeysWithANulCharacterAreSkipped) {
   test::TemporaryFolder folder;
   const auto path = folder.path() / "list.plist";
-  plist_t nested = dictionary({{"in\x01ner", text("x")}});
-  plist_t root = dictionary({{"language", text("De")}, {"lock\x01open", integer(1)}});
+  // The "\u00e9" makes the writer store the keys as UTF-16; the \x01 between
+  // two letters becomes the NUL below.
+  plist_t nested = dictionary({{"in\x01ner\u00e9", text("x")}});
+  plist_t root = dictionary({{"language", text("De")}, {"lock\x01open\u00e9", integer(1)}});
   plist_dict_set_item(root, "mutenotifications", nested);
   writePlist(path, root, Format::binary);
   std::string bytes;
@@ -233,10 +235,10 @@ TEST(PlistFileTest, KeysWithANulByteAreSkipped) {
     std::ifstream file(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
-  for (const std::string marked : {"lock\x01open", "in\x01ner"}) {
-    const auto at = bytes.find(marked);
-    ASSERT_NE(at, std::string::npos) << marked;
-    bytes[at + marked.find('\x01')] = '\0';
+  for (const std::string& unit : {std::string("\0k\0\x01\0o", 6), std::string("\0n\0\x01\0n", 6)}) {
+    const auto at = bytes.find(unit);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] = '\0';
   }
   writeBytes(path, bytes);
 
