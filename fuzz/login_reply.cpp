@@ -1,7 +1,9 @@
 // The replies of a login, of a two-factor step and of the authentication
-// information: the command's result, message and configured methods.
+// information: the command's result, message and configured methods, and the
+// message a refused call's reply carries.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Common/Server/Model/AuthInfo.h"
 #include "Common/Server/ReplyText.h"
@@ -17,5 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vx::VaultrixREST::parseMfaConfigured(configured.value_or(""));
   });
   vx::fuzz::readRefusalsAllowed([&] { vx::AuthInfo::fromReply(reply); });
+  vx::fuzz::readRefusalsAllowed([&] {
+    vx::HttpResponse refused;
+    refused.statusCode = 400;
+    refused.body = std::string(vx::fuzz::textOf(data, size));
+    vx::VaultrixREST::commandMessageOf(refused);
+    vx::VaultrixREST::errorMessage(refused.statusCode, &refused, false);
+  });
   return 0;
 }
