@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/generated_message_reflection.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <set>
+#include <utility>
 
 #include "Backend/Handlers/HandlerTimings.h"
 #include "Backend/Service/BackgroundTimings.h"
@@ -28,6 +30,7 @@
 #include "stelvo.pb.h"
 #include "stelvo_mac.pb.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Common/Utilities/TestEnvironment.h"
 
 namespace vx::fuzz {
 namespace {
@@ -66,23 +69,24 @@ std::vector<HandlerHarness::Method> everyMethod() {
   return methods;
 }
 
-std::filesystem::path freshContainer() {
-  char pattern[] = "/tmp/vx-fuzz-container-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) std::abort();
-  return pattern;
-}
-
 }  // namespace
 
 HandlerHarness& HandlerHarness::shared() {
-  static HandlerHarness* harness = new HandlerHarness();
+  // The container goes at exit; the harness is never destroyed, as the
+  // backend's own holders live as long as the process.
+  static const test::TemporaryFolder container;
+  static HandlerHarness* harness = new HandlerHarness(container.path());
   return *harness;
 }
 
-HandlerHarness::HandlerHarness() : container_(freshContainer()), methods_(everyMethod()) {
+HandlerHarness::HandlerHarness(std::filesystem::path container)
+    : container_(std::move(container)), methods_(everyMethod()) {
   ::setenv("CORVEXA_CONTAINER_DIR", container_.c_str(), 1);
-  // Log lines are still formatted, but none is written anywhere.
+  // Log lines are still formatted, but none is written anywhere; nor are the
+  // schema library's complaints about the text fields that are no UTF-8,
+  // which random requests are full of.
   setMinimumLogSeverity(LogLevel::error);
+  google::protobuf::SetLogHandler(nullptr);
   shortenWaits();
   platform::MainQueue::startBackgroundThread();
   setTestMode(false);

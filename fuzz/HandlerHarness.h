@@ -43,8 +43,8 @@ class HandlerHarness {
 
   static HandlerHarness& shared();
 
-  // Every Stelvo and StelvoMac method a fuzzer may call, and one path that
-  // names no method.
+  // Every Stelvo and StelvoMac method but the two that act on local paths the
+  // caller names, and one path that names no method.
   const std::vector<Method>& methods() const { return methods_; }
   // The request's bytes as given, decodable or not, to the method; a stream
   // is left after a few milliseconds, as a client that goes away.
@@ -59,7 +59,7 @@ class HandlerHarness {
   testing::FakeRpcProviderServer& extension() { return *extension_; }
 
  private:
-  HandlerHarness();
+  explicit HandlerHarness(std::filesystem::path container);
   void shortenWaits();
   void seedDomain();
 

@@ -1,11 +1,14 @@
 // SetCookiesFromHTTPHeaders for the stored domain: the input is the URL and
 // then the header lines ("key: value"), one per line, so that every input is a
 // well-formed request and the cookie readers behind the handler get the bytes.
+// Text fields of a request are UTF-8 or the request does not decode, so other
+// bytes are left out of the corpus.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "Platform/Utf8.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/HandlerHarness.h"
 #include "stelvo_session.pb.h"
@@ -38,9 +41,11 @@ SetCookiesFromHTTPHeadersParams requestOf(std::string_view text, const Domain& d
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto text = vx::fuzz::textOf(data, size);
+  if (!vx::platform::isValidUtf8(text)) return -1;
   auto& harness = vx::fuzz::HandlerHarness::shared();
   static const vx::fuzz::HandlerHarness::Method method{"/Stelvo/SetCookiesFromHTTPHeaders", false};
-  const auto request = requestOf(vx::fuzz::textOf(data, size), harness.domain());
+  const auto request = requestOf(text, harness.domain());
   harness.call(method, request.SerializeAsString());
   return 0;
 }
