@@ -32,23 +32,10 @@ void requireDomainSet(const Request& request) {
   if (!request.has_domain()) throw HandlerError("Domain not set");
 }
 
-// One File Provider wait; its error is returned, not thrown.
-template <class Start>
-asio::awaitable<std::exception_ptr> awaitProviderWait(Start start, std::string what) {
-  auto wait = awaitContinuation<>(std::move(start), std::move(what));
-  std::exception_ptr failure;
-  try {
-    co_await std::move(wait);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  co_return failure;
-}
-
 asio::awaitable<EmptyResult> waitForStabilizationBody(WaitForStabilizationParams request) {
   const auto manager = DomainManagers::shared().getManager(request.domain());
   logDebug("Waiting for stabilization...");
-  auto stabilization = awaitProviderWait(
+  auto stabilization = awaitContinuationError(
       [manager](std::shared_ptr<OneShotContinuation<>> cont) {
         manager.waitForStabilization(
             [cont](std::exception_ptr error) { cont->resume(std::move(error)); });
@@ -60,7 +47,7 @@ asio::awaitable<EmptyResult> waitForStabilizationBody(WaitForStabilizationParams
     logDebug("Done waiting for stabilization.");
   }
   logDebug("Waiting for changes...");
-  auto changes = awaitProviderWait(
+  auto changes = awaitContinuationError(
       [manager](std::shared_ptr<OneShotContinuation<>> cont) {
         manager.waitForChangesOnItemsBelowItem(
             ProviderFile::rootContainerItemIdentifier,

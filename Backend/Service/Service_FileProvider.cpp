@@ -43,14 +43,8 @@ boost::asio::awaitable<std::exception_ptr> waitForChangesBelowRoot(
         ProviderFile::rootContainerItemIdentifier,
         [cont](std::exception_ptr error) { cont->resume(std::move(error)); });
   };
-  auto wait = awaitContinuation<>(std::move(start), "The wait for changes below the root");
-  std::exception_ptr failure;
-  try {
-    co_await std::move(wait);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  co_return failure;
+  auto wait = awaitContinuationError(std::move(start), "The wait for changes below the root");
+  co_return co_await std::move(wait);
 }
 
 boost::asio::awaitable<void> waitUntilNothingPending(platform::FileProviderManager manager) {

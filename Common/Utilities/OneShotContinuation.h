@@ -5,6 +5,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
@@ -70,6 +71,21 @@ auto awaitContinuation(Start start, std::string what) {
   return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                      typename Continuation::Signature>(std::move(initiation),
                                                                        boost::asio::use_awaitable);
+}
+
+// As awaitContinuation for a continuation without values, but the error
+// given to it is returned instead of thrown (none when it was resumed with
+// success), for callers that weigh a failure rather than pass it on.
+template <class Start>
+boost::asio::awaitable<std::exception_ptr> awaitContinuationError(Start start, std::string what) {
+  auto wait = awaitContinuation<>(std::move(start), std::move(what));
+  std::exception_ptr failure;
+  try {
+    co_await std::move(wait);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return failure;
 }
 
 }  // namespace vx
