@@ -31,25 +31,7 @@ mode_t modeOf(const std::filesystem::path& path) {
 
 // Whether any log file of the backend holds the text.
 bool backendLogContains(const std::filesystem::path& container, const std::string& text) {
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(container / "Logs" / "CorvexaQuorle", error)) {
-    if (test::readWholeFile(entry.path()).find(text) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Every log file of the backend, one after the other.
-std::string backendLog(const std::filesystem::path& container) {
-  std::string text;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(container / "Logs" / "CorvexaQuorle", error)) {
-    text += test::readWholeFile(entry.path());
-  }
-  return text;
+  return test::backendLogText(container).find(text) != std::string::npos;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -297,7 +279,7 @@ TEST_P(BackendStopTest, EndsInOrderKeepingTheStoreAndTheNextStartIsClean) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(backend->standardError(), "");
 
-  const std::string log = backendLog(container);
+  const std::string log = test::backendLogText(container);
   EXPECT_EQ(occurrences(log, "Signal: "), 1u) << log;
   const auto signalLine = log.find(std::string("Signal: ") + GetParam().name + "\n");
   const auto serverStopped = log.find("Server stopped running");

@@ -63,15 +63,7 @@ class MountedDomainBackendFixture : public ::testing::Test {
   }
 
   // Everything the backend wrote to its log files.
-  std::string logText() const {
-    std::string text;
-    const auto folder = container_ / "Logs" / "CorvexaQuorle";
-    if (!std::filesystem::exists(folder)) return text;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      text += test::readWholeFile(entry.path());
-    }
-    return text;
-  }
+  std::string logText() const { return test::backendLogText(container_); }
 
   // The messages of the backend's log lines that start with one of the texts, in order.
   std::vector<std::string> logged(const std::vector<std::string>& starts) const {

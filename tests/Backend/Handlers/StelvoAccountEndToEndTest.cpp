@@ -33,17 +33,6 @@ std::set<Setting::SettingKey> keysOf(const Settings& settings) {
   return keys;
 }
 
-// Everything the backend wrote to its log files in the container.
-std::string logText(const std::filesystem::path& container) {
-  std::string text;
-  const auto folder = container / "Logs" / "CorvexaQuorle";
-  if (!std::filesystem::is_directory(folder)) return text;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() == ".log") text += test::readWholeFile(entry.path());
-  }
-  return text;
-}
-
 // An account's whole road through the built backend, against the fake server:
 // added, set up, started with its password, followed on the streams, started
 // again after a restart, re-authenticated, removed, and the exit.
@@ -175,7 +164,7 @@ TEST_F(StelvoAccountEndToEndTest, AddStartFollowRestartRemoveAndExit) {
   EXPECT_EQ(exited.code(), 0);
   EXPECT_EQ(backend_->waitForExit(std::chrono::seconds(15)), 0);
 
-  const std::string log = logText(container_);
+  const std::string log = test::backendLogText(container_);
   for (const std::string& line :
        {"Added domain id " + domain.id(),
         "Starting domain name " + domain.name() + " id " + domain.id() + "...",

@@ -84,15 +84,7 @@ class StelvoSharingEndToEndTest : public ::testing::Test {
     return stub_->Version(context().get(), request, &reply).ok() && reply.version() == 1;
   }
   // Every log file of the backend, read now.
-  std::string logText() const {
-    std::string text;
-    const auto folder = container_ / "Logs" / "CorvexaQuorle";
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
-      text += test::readWholeFile(file.path());
-    }
-    return text;
-  }
+  std::string logText() const { return test::backendLogText(container_); }
   bool logShows(const std::string& text) const {
     return test::eventually([&] { return logText().find(text) != std::string::npos; });
   }
