@@ -12,7 +12,9 @@ namespace vx {
 // (StelvoServiceProvider.h says how), one file per area.
 class StelvoMacServiceProvider : public StelvoMac::CallbackService {
  public:
-  StelvoMacServiceProvider() = default;
+  // Out of line for the reason StelvoServiceProvider's are.
+  StelvoMacServiceProvider();
+  ~StelvoMacServiceProvider() override;
 
   // Signals.
   grpc::ServerUnaryReactor* TestMacOnlyCall(grpc::CallbackServerContext* context,

@@ -19,6 +19,9 @@ boost::asio::awaitable<EmptyResult> signalLogoutBody(EmptyParams /*request*/) {
 
 }  // namespace
 
+StelvoServiceProvider::StelvoServiceProvider() = default;
+StelvoServiceProvider::~StelvoServiceProvider() = default;
+
 grpc::ServerUnaryReactor* StelvoServiceProvider::Version(grpc::CallbackServerContext* context,
                                                          const VersionParams* request,
                                                          VersionResult* reply) {

@@ -31,7 +31,11 @@ namespace vx {
 // (unimplemented) and no message; retrying it on this backend cannot succeed.
 class StelvoServiceProvider : public Stelvo::CallbackService {
  public:
-  StelvoServiceProvider() = default;
+  // Out of line: the generated base's constructor registers a handler for
+  // every method, and instantiating it in each file that makes a provider cost
+  // a minute of compile time and gigabytes of memory per test file.
+  StelvoServiceProvider();
+  ~StelvoServiceProvider() override;
 
   // Settings.
   grpc::ServerUnaryReactor* SetSettings(grpc::CallbackServerContext* context,
