@@ -1,8 +1,20 @@
-# vx_library(NAME DIRS d... [FLAT_DIRS d...] [DEPS ...] [EXCLUDE regex...]): a
+# Headers that most files of a target include, parsed once per target instead
+# of once per file: the coroutine core of Asio and the standard containers for
+# every target; VX_PCH_RPC for the targets that serve or call the gRPC service;
+# the test frameworks for every test. Only headers of other projects and the
+# generated schema, so a change of our own headers rebuilds only their users.
+set(VX_PCH_BASE <chrono> <functional> <map> <memory> <optional> <string> <vector>
+    <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp> <boost/asio/use_awaitable.hpp>)
+set(VX_PCH_RPC <grpcpp/grpcpp.h> [["stelvo.grpc.pb.h"]])
+set(VX_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+
+# vx_library(NAME DIRS d... [FLAT_DIRS d...] [DEPS ...] [EXCLUDE regex...]
+#            [PCH header...]): a
 # static library from every .cpp under DIRS (recursively) and FLAT_DIRS (that
 # folder only), picked up on every build, or an interface library while the
 # folders have no sources yet. Headers are included from the source root, e.g.
-# #include "Common/Utilities/Log.h".
+# #include "Common/Utilities/Log.h". PCH names headers precompiled beside
+# VX_PCH_BASE.
 # GCC 12 takes a coroutine frame of Asio (allocated with aligned_alloc and freed
 # by the frame's own operator delete, which frees it alike) for a mismatched
 # pair whenever its inlining splits the two; the pairing is right.
@@ -10,7 +22,7 @@ set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     -Wno-mismatched-new-delete)
 
 function(vx_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS;EXCLUDE;PCH" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -28,6 +40,7 @@ function(vx_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_compile_options(${name} PRIVATE ${VX_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${ARG_PCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -35,10 +48,11 @@ function(vx_library name)
   endif()
 endfunction()
 
-# vx_test(NAME DIR [FLAT] [DEPS ...]): one GoogleTest executable from every .cpp
-# under tests/DIR (that folder only with FLAT), each test registered with ctest.
+# vx_test(NAME DIR [FLAT] [DEPS ...] [PCH header...]): one GoogleTest executable
+# from every .cpp under tests/DIR (that folder only with FLAT), each test
+# registered with ctest.
 function(vx_test name dir)
-  cmake_parse_arguments(ARG "FLAT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT" "" "DEPS;PCH" ${ARGN})
   if(ARG_FLAT)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   else()
@@ -51,5 +65,6 @@ function(vx_test name dir)
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${VX_PCH_TESTS} ${ARG_PCH})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endfunction()

@@ -149,8 +149,11 @@ TEST(StreamCallTest, SendAfterTheClientLeftFailsAtOnce) {
         outcome->thread = std::this_thread::get_id();
         outcome->done.store(true, std::memory_order_release);
       });
-      if (outcome->done.load(std::memory_order_acquire) && !outcome->why.empty()) {
-        failedInsideSend = outcome->thread == std::this_thread::get_id() && call->sendFailed();
+      // A send that failed on a gRPC thread (a write under way when the client
+      // left) is not the case at hand: the next send must fail inside.
+      if (outcome->done.load(std::memory_order_acquire) && !outcome->why.empty() &&
+          outcome->thread == std::this_thread::get_id()) {
+        failedInsideSend = call->sendFailed();
         reason.set_value(outcome->why);
         co_return internalError("gone");
       }
