@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Common/Utilities/FatalStop.h"
@@ -51,11 +52,35 @@ FileSide& fileSide() {
   return *side;
 }
 
-// At exit the writer writes what is still queued before the process ends; the
-// file side itself stays, for lines logged by other threads until the end.
+// The writer that writes what is still queued when the process exits, under
+// a lock of its own: the process may exit while logLock() is held (a set-up
+// that finds no container stops it). The file side itself stays, for lines
+// logged by other threads until the end.
+struct ExitStop {
+  std::mutex mutex;
+  LogFileWriter* writer = nullptr;
+};
+
+ExitStop& exitStop() {
+  static auto* stop = new ExitStop;
+  return *stop;
+}
+
 void stopFileWriterAtExit() {
-  std::lock_guard lock(logLock());
-  if (const auto& writer = fileSide().fileWriter) writer->stop();
+  auto& stop = exitStop();
+  std::lock_guard lock(stop.mutex);
+  if (stop.writer != nullptr) stop.writer->stop();
+}
+
+// Called with logLock() held; the writer it replaces writes what it holds first.
+void replaceFileWriter(FileSide& side, std::unique_ptr<LogFileWriter> writer) {
+  std::unique_ptr<LogFileWriter> replaced;
+  {
+    auto& stop = exitStop();
+    std::lock_guard lock(stop.mutex);
+    replaced = std::exchange(side.fileWriter, std::move(writer));
+    stop.writer = side.fileWriter.get();
+  }
 }
 
 platform::SystemLogType systemLogType(LogLevel level) {
@@ -181,7 +206,7 @@ void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& ca
                        "Unable to access the Log folder - logging only with osLog");
       }
     }
-    side.fileWriter = makeFileWriter(side.configurations);
+    replaceFileWriter(side, makeFileWriter(side.configurations));
   }
   logInfo(callerFolderName + " Logger Enabled.");
 }
@@ -190,7 +215,7 @@ void resetLogConfigs() {
   {
     std::lock_guard lock(logLock());
     auto& side = fileSide();
-    side.fileWriter.reset();
+    replaceFileWriter(side, nullptr);
     side.configurations.clear();
   }
   initConfigs(false, true, backendCallerFolderName, false);
