@@ -1,16 +1,12 @@
 #include "Common/Server/Http/ClientTlsContext.h"
 
-#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <boost/asio/ip/address.hpp>
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <string_view>
 
 #include "Common/Server/Http/HttpSession.h"
+#include "Common/Server/Http/SystemAuthorities.h"
 
 namespace vx {
 
@@ -29,43 +25,6 @@ SharedContext& sharedContext() {
   return *shared;
 }
 
-// "<8 hex digits>.<n>", the names under which a certificate folder is looked up.
-bool isHashedName(std::string_view name) {
-  const auto dot = name.find('.');
-  if (dot != 8 || name.size() == 9) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (i < 8 ? !std::isxdigit(c) : i > 8 && !std::isdigit(c)) return false;
-  }
-  return true;
-}
-
-bool holdsHashedNames(const char* folder) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    if (isHashedName(entries->path().filename().native())) return true;
-  }
-  return false;
-}
-
-// The system's authorities, as OpenSSL's default locations name them (the
-// SSL_CERT_FILE and SSL_CERT_DIR variables included). Where the system's
-// folder holds them under their hashed names, a handshake loads only the ones
-// it needs from there: parsing the whole bundle file into every context
-// costs about a megabyte that an idle process would carry for nothing. The
-// bundle is loaded when the folder holds none, or when SSL_CERT_FILE names one.
-void trustSystemAuthorities(boost::asio::ssl::context& context, boost::system::error_code& error) {
-  const char* folder = std::getenv(X509_get_default_cert_dir_env());
-  if (folder == nullptr) folder = X509_get_default_cert_dir();
-  const char* namedFile = std::getenv(X509_get_default_cert_file_env());
-  if (namedFile != nullptr || !holdsHashedNames(folder)) {
-    context.set_default_verify_paths(error);
-    return;
-  }
-  context.add_verify_path(folder, error);
-}
-
 }  // namespace
 
 boost::asio::ssl::context ClientTlsContext::make(boost::system::error_code& error) {
@@ -77,7 +36,7 @@ boost::asio::ssl::context ClientTlsContext::make(const std::optional<std::string
   boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
   SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
   context.set_verify_mode(boost::asio::ssl::verify_peer, error);
-  if (!error) trustSystemAuthorities(context, error);
+  if (!error) SystemAuthorities::fromEnvironment().trustIn(context, error);
   if (!error && caFile) context.load_verify_file(*caFile, error);
   return context;
 }
