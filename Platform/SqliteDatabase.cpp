@@ -8,7 +8,21 @@
 
 namespace vx::platform {
 
+namespace {
+
+// Without this each connection's page cache starts with twenty pages made, and
+// touched, at once (about 85 KB per connection, resident for the life of an
+// idle process); pages are then made as they are first read. Only possible
+// before SQLite starts, so it is done once, ahead of the first connection.
+void leanPageCaches() {
+  static const int configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  (void)configured;
+}
+
+}  // namespace
+
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Access access) {
+  leanPageCaches();
   const int flags = SQLITE_OPEN_NOMUTEX |
                     (access == Access::readOnly ? SQLITE_OPEN_READONLY
                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

@@ -1,14 +1,16 @@
 #include "Common/Utilities/Log.h"
 
-#include <spdlog/async.h>
-#include <spdlog/async_logger.h>
+#include <spdlog/details/os.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Common/Utilities/FatalStop.h"
 #include "Common/Utilities/LogFileSink.h"
+#include "Common/Utilities/LogFileWriter.h"
 #include "Platform/Container.h"
 #include "Platform/SystemLog.h"
 
@@ -20,9 +22,8 @@ std::atomic<std::uint8_t> minimumLogSeverityByte{static_cast<std::uint8_t>(LogLe
 
 namespace {
 
-// Records waiting for the file writer. The queue's slots are made (and so
-// resident) at once, about 400 bytes each; a burst beyond it waits for the
-// writer rather than losing lines.
+// Records waiting for the file writer; a burst beyond it waits for the writer
+// rather than losing lines.
 constexpr std::size_t kFileQueueCapacity = 1024;
 
 // Read by every statement on every thread, written by the set-up and the LOG_LEVEL setter.
@@ -37,7 +38,7 @@ struct LogConfiguration {
 // Guarded by logLock(): the configurations and the file channel made from them.
 struct FileSide {
   std::vector<LogConfiguration> configurations;
-  std::shared_ptr<spdlog::logger> fileLogger;
+  std::unique_ptr<LogFileWriter> fileWriter;
 };
 
 // Kept for the life of the process: lines may be logged from any thread until exit.
@@ -51,11 +52,35 @@ FileSide& fileSide() {
   return *side;
 }
 
-// One writer thread keeps the records in hand-off order; at exit it writes
-// what is still queued before it ends.
-std::shared_ptr<spdlog::details::thread_pool> fileWriterPool() {
-  static auto pool = std::make_shared<spdlog::details::thread_pool>(kFileQueueCapacity, 1);
-  return pool;
+// The writer that writes what is still queued when the process exits, under
+// a lock of its own: the process may exit while logLock() is held (a set-up
+// that finds no container stops it). The file side itself stays, for lines
+// logged by other threads until the end.
+struct ExitStop {
+  std::mutex mutex;
+  LogFileWriter* writer = nullptr;
+};
+
+ExitStop& exitStop() {
+  static auto* stop = new ExitStop;
+  return *stop;
+}
+
+void stopFileWriterAtExit() {
+  auto& stop = exitStop();
+  std::lock_guard lock(stop.mutex);
+  if (stop.writer != nullptr) stop.writer->stop();
+}
+
+// Called with logLock() held; the writer it replaces writes what it holds first.
+void replaceFileWriter(FileSide& side, std::unique_ptr<LogFileWriter> writer) {
+  std::unique_ptr<LogFileWriter> replaced;
+  {
+    auto& stop = exitStop();
+    std::lock_guard lock(stop.mutex);
+    replaced = std::exchange(side.fileWriter, std::move(writer));
+    stop.writer = side.fileWriter.get();
+  }
 }
 
 platform::SystemLogType systemLogType(LogLevel level) {
@@ -93,19 +118,16 @@ void writeSystemLog(platform::SystemLogType type, std::string_view message) {
   platform::systemLog()->write(type, message);
 }
 
-std::shared_ptr<spdlog::logger> makeFileLogger(
-    const std::vector<LogConfiguration>& configurations) {
+std::unique_ptr<LogFileWriter> makeFileWriter(const std::vector<LogConfiguration>& configurations) {
   if (configurations.empty()) return nullptr;
+  static const bool stopsAtExit = std::atexit(stopFileWriterAtExit) == 0;
+  (void)stopsAtExit;
   std::vector<spdlog::sink_ptr> sinks;
   for (const auto& configuration : configurations) {
     sinks.push_back(std::make_shared<LogFileSink>(
         configuration.directory, configuration.maximumFileSize, configuration.daysToKeep));
   }
-  auto logger = std::make_shared<spdlog::async_logger>(
-      "file", sinks.begin(), sinks.end(), fileWriterPool(), spdlog::async_overflow_policy::block);
-  logger->set_level(spdlog::level::trace);
-  logger->flush_on(spdlog::level::off);
-  return logger;
+  return std::make_unique<LogFileWriter>(std::move(sinks), kFileQueueCapacity);
 }
 
 bool createLogFolder(const std::filesystem::path& folder) {
@@ -184,7 +206,7 @@ void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& ca
                        "Unable to access the Log folder - logging only with osLog");
       }
     }
-    side.fileLogger = makeFileLogger(side.configurations);
+    replaceFileWriter(side, makeFileWriter(side.configurations));
   }
   logInfo(callerFolderName + " Logger Enabled.");
 }
@@ -193,7 +215,7 @@ void resetLogConfigs() {
   {
     std::lock_guard lock(logLock());
     auto& side = fileSide();
-    side.fileLogger.reset();
+    replaceFileWriter(side, nullptr);
     side.configurations.clear();
   }
   initConfigs(false, true, backendCallerFolderName, false);
@@ -229,9 +251,10 @@ void writeLog(LogLevel level, std::string message, const char* function, const c
   try {
     writeSystemLog(systemLogType(level), message);
     std::lock_guard lock(logLock());
-    if (const auto& logger = fileSide().fileLogger) {
-      logger->log(spdlog::source_loc{file, line, function}, fileLevel(level),
-                  spdlog::string_view_t(message.data(), message.size()));
+    if (const auto& writer = fileSide().fileWriter) {
+      writer->write({spdlog::log_clock::now(), spdlog::details::os::thread_id(),
+                     spdlog::source_loc{file, line, function}, fileLevel(level),
+                     std::move(message)});
     }
   } catch (...) {
     // A log statement never fails its caller.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Common/Server/Http/HttpSession.h"
+#include "Common/Server/Http/SystemAuthorities.h"
 
 namespace vx {
 
@@ -35,7 +36,7 @@ boost::asio::ssl::context ClientTlsContext::make(const std::optional<std::string
   boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
   SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
   context.set_verify_mode(boost::asio::ssl::verify_peer, error);
-  if (!error) context.set_default_verify_paths(error);
+  if (!error) SystemAuthorities::fromEnvironment().trustIn(context, error);
   if (!error && caFile) context.load_verify_file(*caFile, error);
   return context;
 }

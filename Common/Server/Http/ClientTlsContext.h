@@ -19,9 +19,8 @@ class ClientTlsContext {
   // broken extra CA file fails the connection instead of widening trust.
   static boost::asio::ssl::context make(boost::system::error_code& error);
   // The same trust as make(), one context for every connection that holds it
-  // while the extra CA file stays the same: each context holds the system's
-  // authorities in memory, about a megabyte. A context that failed to load is
-  // the caller's alone.
+  // while the extra CA file stays the same: each context keeps the authorities
+  // it has loaded in memory. A context that failed to load is the caller's alone.
   static std::shared_ptr<boost::asio::ssl::context> shared(boost::system::error_code& error);
 
   // Sends the host as server name (for a DNS name) and makes the handshake
