@@ -20,6 +20,10 @@ set(VX_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
 # pair whenever its inlining splits the two; the pairing is right.
 set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     -Wno-mismatched-new-delete)
+# Every function and object of our libraries in a section of its own, so that
+# the backend's link can leave out what nothing reaches and what it keeps lies
+# closer together.
+set(VX_SECTIONS -ffunction-sections -fdata-sections)
 
 function(vx_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS;EXCLUDE;PCH" ${ARGN})
@@ -38,7 +42,7 @@ function(vx_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-    target_compile_options(${name} PRIVATE ${VX_WARNINGS})
+    target_compile_options(${name} PRIVATE ${VX_WARNINGS} ${VX_SECTIONS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${ARG_PCH})
   else()
