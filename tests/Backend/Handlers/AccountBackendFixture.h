@@ -51,7 +51,7 @@ class AccountBackendFixture : public ::testing::Test {
   }
   void restart() {
     backend_->sendSignal(SIGTERM);
-    ASSERT_EQ(backend_->waitForExit(), 0);
+    ASSERT_EQ(backend_->waitForExit(), 0) << backend_->standardError();
     launch();
   }
 
