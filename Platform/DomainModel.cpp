@@ -175,7 +175,31 @@ DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<Sqlite
   context_.emplace(*database_);
 }
 
+std::shared_ptr<const DbDomainSettings> DomainModel::readDomainSettings(std::int64_t domainRowId) {
+  // Taken before the read begins: a step saved meanwhile moves it on, so what
+  // this read finds is never found again under a later value.
+  const auto generation = generation_.current();
+  if (auto kept = keptSettings_.find(domainRowId, generation)) {
+    return kept;
+  }
+  auto rows =
+      read([domainRowId](DomainModelContext& context) -> std::shared_ptr<const DbDomainSettings> {
+        auto record = context.domain(domainRowId);
+        if (!record) {
+          return nullptr;
+        }
+        auto settings = context.fetchSettings(domainRowId);
+        return std::make_shared<const DbDomainSettings>(
+            DbDomainSettings{std::move(*record), std::move(settings)});
+      });
+  if (rows && DomainModelGeneration::settled(generation)) {
+    keptSettings_.keep(domainRowId, generation, rows);
+  }
+  return rows;
+}
+
 void DomainModel::close() {
+  generation_.close();
   // The writer's connection, closed last, moves the log into the file and removes it.
   readers_.close();
   context_.reset();

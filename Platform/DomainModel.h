@@ -10,10 +10,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "Platform/DbDomainSettings.h"
 #include "Platform/DomainModelContext.h"
 #include "Platform/DomainModelError.h"
+#include "Platform/DomainModelGeneration.h"
 #include "Platform/DomainModelObjectID.h"
 #include "Platform/DomainModelReaders.h"
+#include "Platform/DomainSettingsCache.h"
 #include "Platform/Executors.h"
 #include "Platform/SqliteDatabase.h"
 
@@ -70,6 +73,7 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   template <class F>
   std::invoke_result_t<F&, DomainModelContext&> runStep(F&& step) {
     if (!context_) throw DomainModelError("The local store is closed");
+    StepMark mark(generation_, *context_);
     RollbackUnsaved guard{*context_};
     return step(*context_);
   }
@@ -88,6 +92,13 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
     return step(context);
   }
 
+  // A domain record and its settings rows as one `read` finds them; nothing
+  // when there is no such record. The rows are kept in memory: until a step
+  // saves something, the next read of the same record answers from memory
+  // without touching the file, so it too sees every step saved before it began
+  // and nothing of one still running. Thread-safe.
+  std::shared_ptr<const DbDomainSettings> readDomainSettings(std::int64_t domainRowId);
+
   // Ends the connections to the store file, so that everything saved is in the
   // file itself when the process stops. Runs on the main queue, between steps;
   // waits for the reads in progress on other threads.
@@ -97,6 +108,22 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   struct RollbackUnsaved {
     DomainModelContext& context;
     ~RollbackUnsaved() { context.rollback(); }
+  };
+  // Ends after the rollback, so a reader that finds the step over finds it in the file.
+  class StepMark {
+   public:
+    StepMark(DomainModelGeneration& generation, const DomainModelContext& context)
+        : generation_(generation), context_(context), savesBefore_(context.saves()) {
+      generation_.stepBegan();
+    }
+    ~StepMark() { generation_.stepEnded(context_.saves() != savesBefore_); }
+    StepMark(const StepMark&) = delete;
+    StepMark& operator=(const StepMark&) = delete;
+
+   private:
+    DomainModelGeneration& generation_;
+    const DomainModelContext& context_;
+    std::uint64_t savesBefore_;
   };
 
   DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
@@ -108,6 +135,8 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   std::string storeUUID_;
   // Absent once closed; its statements end before the connection does.
   std::optional<DomainModelContext> context_;
+  DomainModelGeneration generation_;
+  DomainSettingsCache keptSettings_;
   // Declared last, so that the readers end before the writer's connection.
   DomainModelReaders readers_;
 };

@@ -178,6 +178,7 @@ void DomainModelContext::setConflictFilePath(std::int64_t rowId, std::string_vie
 
 void DomainModelContext::save() {
   if (database_.inTransaction()) {
+    ++saves_;
     database_.exec("COMMIT");
   }
 }

@@ -56,6 +56,8 @@ class DomainModelContext {
   void beginRead();
   bool hasChanges() const { return database_.inTransaction(); }
   void save();
+  // How many times `save` went to commit, whether or not the commit succeeded.
+  std::uint64_t saves() const { return saves_; }
   // Discards unsaved changes; never throws.
   void rollback() noexcept;
 
@@ -65,6 +67,7 @@ class DomainModelContext {
 
   SqliteDatabase& database_;
   std::map<std::string, SqliteStatement, std::less<>> statements_;
+  std::uint64_t saves_ = 0;
 };
 
 }  // namespace vx::platform

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution.hpp>
 #include <boost/asio/require.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <utility>
 
 namespace vx::platform {
@@ -66,5 +69,14 @@ class InlineStartExecutor {
 
   PoolExecutor pool_;
 };
+
+// The last wait of a task spawned by co_spawn, so that it ends where it runs.
+// co_spawn ends a task that never waited with a post to the task's executor,
+// so that the completion never runs inside co_spawn: for a task started on
+// the dispatching thread, a pool thread woken only to free it. This dispatch
+// runs at once on the task's own thread and counts as a wait.
+inline boost::asio::awaitable<void> endWithoutHandOff() {
+  co_await boost::asio::dispatch(boost::asio::use_awaitable);
+}
 
 }  // namespace vx::platform

@@ -71,6 +71,7 @@ boost::asio::awaitable<void> runUnaryBody(Body body, Request request,
   } else {
     reactor->Finish(grpc::Status::OK);
   }
+  co_await platform::endWithoutHandOff();
 }
 
 template <class Executor, class Request, class Reply, class Body>

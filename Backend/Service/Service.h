@@ -17,6 +17,7 @@
 #include "Platform/AesGcmKey.h"
 #include "Platform/DbDomain.h"
 #include "Platform/DomainModelContext.h"
+#include "Platform/DomainModelError.h"
 #include "Platform/FileProviderDomain.h"
 #include "Platform/FileProviderItem.h"
 #include "stelvo_activities.pb.h"
@@ -47,6 +48,10 @@ class Service {
   // this store, and with the store's error when the record is gone.
   static platform::DbDomain getDbDomain(const std::string& domainId,
                                         platform::DomainModelContext& context);
+  // The two halves of getDbDomain: the record's row (or "Cannot unwrap domain
+  // object id"), and the store's error for a record that is gone.
+  static std::int64_t domainRowId(const std::string& domainId);
+  static platform::DomainModelError missingDomainRecord(const std::string& domainId);
   // The id of a domain record: its URI representation.
   static std::string domainId(const platform::DbDomain& record);
   static boost::asio::awaitable<Domains> getDomains(bool withNew, bool includeUnmounted);
@@ -95,6 +100,9 @@ class Service {
   static StoredSettings getSettings(const platform::DbDomain& domain, bool decrypted,
                                     const std::optional<std::set<SettingKey>>& initExistingKeys,
                                     platform::DomainModelContext& context);
+  // The same over rows already read.
+  static StoredSettings getSettings(const std::vector<platform::DbSetting>& rows, bool decrypted,
+                                    const std::optional<std::set<SettingKey>>& initExistingKeys);
   static std::map<SettingKey, Setting> getStoredSettingsByKey(
       const platform::DbDomain& domain, bool decrypted, platform::DomainModelContext& context);
   // The row writer: stores the settings without saving, sealing the secret

@@ -102,13 +102,14 @@ boost::asio::awaitable<std::vector<Setting>> Service::getSettings(Domain domain,
       presentKeys.insert(key);
     }
   }
-  // Read on this thread: readers see every saved step and never half of one,
-  // without the round trip to the main queue that every read would pay.
-  auto readRows = [&domain, decrypted, &presentKeys](platform::DomainModelContext& context) {
-    const auto record = getDbDomain(domain.id(), context);
-    return getSettings(record, decrypted, presentKeys, context);
-  };
-  auto stored = persistentContainer()->read(readRows);
+  // Read on this thread, from memory while no step has saved since the last
+  // read: it sees every saved step and never half of one, without the round
+  // trip to the main queue that every read would pay.
+  const auto rows = persistentContainer()->readDomainSettings(domainRowId(domain.id()));
+  if (!rows) {
+    throw missingDomainRecord(domain.id());
+  }
+  auto stored = getSettings(rows->settings, decrypted, presentKeys);
   presentKeys = std::move(stored.presentKeys);
 
   auto& storedSettings = *stored.settings.mutable_settings();

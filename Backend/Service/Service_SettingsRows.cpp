@@ -125,9 +125,15 @@ Service::StoredSettings Service::getSettings(
     const platform::DbDomain& domain, bool decrypted,
     const std::optional<std::set<SettingKey>>& initExistingKeys,
     platform::DomainModelContext& context) {
+  return getSettings(context.fetchSettings(domain.rowId), decrypted, initExistingKeys);
+}
+
+Service::StoredSettings Service::getSettings(
+    const std::vector<platform::DbSetting>& rows, bool decrypted,
+    const std::optional<std::set<SettingKey>>& initExistingKeys) {
   StoredSettings stored{{}, initExistingKeys.value_or(std::set<SettingKey>())};
   auto& result = *stored.settings.mutable_settings();
-  for (const auto& row : context.fetchSettings(domain.rowId)) {
+  for (const auto& row : rows) {
     const auto key = static_cast<SettingKey>(row.key);
     const bool present = stored.presentKeys.count(key) > 0;
     if (present && row.override == 0) {

@@ -22,16 +22,24 @@ Domain::DomainState stateOf(const platform::DbDomain& record,
 
 platform::DbDomain Service::getDbDomain(const std::string& domainId,
                                         platform::DomainModelContext& context) {
+  auto record = context.domain(domainRowId(domainId));
+  if (!record) {
+    throw missingDomainRecord(domainId);
+  }
+  return *record;
+}
+
+std::int64_t Service::domainRowId(const std::string& domainId) {
   const auto objectID = persistentContainer()->managedObjectID(domainId);
   if (!objectID || objectID->entity != platform::DomainModel::domainEntity) {
     throw SettingsError("Cannot unwrap domain object id");
   }
-  auto record = context.domain(objectID->rowId);
-  if (!record) {
-    throw platform::DomainModelError("The domain record " + domainId +
-                                     " does not exist in the store");
-  }
-  return *record;
+  return objectID->rowId;
+}
+
+platform::DomainModelError Service::missingDomainRecord(const std::string& domainId) {
+  return platform::DomainModelError("The domain record " + domainId +
+                                    " does not exist in the store");
 }
 
 std::string Service::domainId(const platform::DbDomain& record) {

@@ -9,8 +9,10 @@
 #include <boost/asio/use_future.hpp>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "Platform/DomainModel.h"
@@ -122,13 +124,15 @@ TEST_F(DomainModelTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
 TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLaterSteps) {
   auto model = DomainModel::load(storeFile_);
   const std::string uuid = model->storeUUID();
-  step(model, [](DomainModelContext& context) {
-    context.insertDomain("app#0", 1.0);
+  const auto domain = step(model, [](DomainModelContext& context) {
+    auto inserted = context.insertDomain("app#0", 1.0);
     context.save();
+    return inserted;
   });
-  // A reader's connection is open too when the store closes.
+  // A reader's connection is open too when the store closes, and rows are kept.
   EXPECT_EQ(model->read([](DomainModelContext& context) { return context.fetchDomains(); }).size(),
             1u);
+  ASSERT_NE(model->readDomainSettings(domain.rowId), nullptr);
   const std::filesystem::path writeAheadLog = storeFile_.string() + "-wal";
   ASSERT_TRUE(std::filesystem::exists(writeAheadLog));
   model->close();
@@ -137,14 +141,14 @@ TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLa
   const auto fetchDomains = [](DomainModelContext& context) {
     return context.fetchDomains();
   };
-  for (const bool onReader : {false, true}) {
-    SCOPED_TRACE(onReader ? "read" : "step");
+  const std::function<void()> ways[] = {
+      [&] { step(model, fetchDomains); },
+      [&] { model->read(fetchDomains); },
+      [&] { model->readDomainSettings(domain.rowId); },
+  };
+  for (const auto& way : ways) {
     try {
-      if (onReader) {
-        model->read(fetchDomains);
-      } else {
-        step(model, fetchDomains);
-      }
+      way();
       ADD_FAILURE() << "a closed store was read";
     } catch (const DomainModelError& error) {
       EXPECT_STREQ(error.what(), "The local store is closed");
@@ -170,24 +174,35 @@ TEST_F(DomainModelTest, ReadsBesideAStepSeeOnlyWhatWasSaved) {
     context.save();
     return inserted;
   });
+  const auto valuesOf = [](const std::vector<DbSetting>& rows) {
+    std::vector<std::string> values;
+    for (const auto& row : rows) {
+      values.push_back(row.value);
+    }
+    return values;
+  };
+  // Each way of reading, the rows kept in memory included.
   const auto readValues = [&] {
     return std::async(std::launch::async,
                       [&] {
-                        return model->read([&](DomainModelContext& context) {
-                          std::vector<std::string> values;
-                          for (const auto& row : context.fetchSettings(domain.rowId)) {
-                            values.push_back(row.value);
-                          }
-                          return values;
+                        const auto read = model->read([&](DomainModelContext& context) {
+                          return valuesOf(context.fetchSettings(domain.rowId));
                         });
+                        const auto kept =
+                            valuesOf(model->readDomainSettings(domain.rowId)->settings);
+                        EXPECT_EQ(read, kept);
+                        return read;
                       })
         .get();
   };
+  EXPECT_EQ(readValues(), std::vector<std::string>{"old"});
   step(model, [&](DomainModelContext& context) {
     context.upsertSetting(DbSetting{0, domain.rowId, 1, "new", 0, 0, 0, 0});
     context.upsertSetting(DbSetting{0, domain.rowId, 2, "added", 0, 0, 0, 0});
     EXPECT_EQ(readValues(), std::vector<std::string>{"old"});
     context.save();
+    EXPECT_EQ(readValues(), (std::vector<std::string>{"new", "added"}));
+    context.upsertSetting(DbSetting{0, domain.rowId, 1, "unsaved", 0, 0, 0, 0});
   });
   EXPECT_EQ(readValues(), (std::vector<std::string>{"new", "added"}));
 
@@ -197,6 +212,150 @@ TEST_F(DomainModelTest, ReadsBesideAStepSeeOnlyWhatWasSaved) {
   }),
                SqliteError);
   EXPECT_EQ(readValues().size(), 2u);
+}
+
+// The rows read of a domain are kept until a step saves something, whether
+// or not the step then fails; a step that saves nothing leaves them kept.
+TEST_F(DomainModelTest, KeptDomainRowsLastUntilAStepSaves) {
+  auto model = DomainModel::load(storeFile_);
+  const auto domain = step(model, [](DomainModelContext& context) {
+    auto inserted = context.insertDomain("app#0", 0);
+    context.upsertSetting(DbSetting{0, inserted.rowId, 1, "first", 0, 0, 0, 0});
+    context.save();
+    return inserted;
+  });
+  const auto upsert = [&](DomainModelContext& context, const std::string& value) {
+    context.upsertSetting(DbSetting{0, domain.rowId, 1, value, 0, 0, 0, 0});
+  };
+  struct Case {
+    const char* name;
+    std::function<void(DomainModelContext&)> body;
+    bool saves;
+    std::string valueAfter;
+  };
+  const Case cases[] = {
+      {"reads only", [](DomainModelContext& context) { context.fetchDomains(); }, false, "first"},
+      {"changes and leaves them unsaved", [&](DomainModelContext& c) { upsert(c, "unsaved"); },
+       false, "first"},
+      {"changes and fails before saving",
+       [&](DomainModelContext& c) {
+         upsert(c, "failed");
+         throw std::runtime_error("sealing failed");
+       },
+       false, "first"},
+      {"saves",
+       [&](DomainModelContext& c) {
+         upsert(c, "saved");
+         c.save();
+       },
+       true, "saved"},
+      {"saves and then fails",
+       [&](DomainModelContext& c) {
+         upsert(c, "saved before failing");
+         c.save();
+         throw std::runtime_error("later part failed");
+       },
+       true, "saved before failing"},
+      {"saves another record",
+       [](DomainModelContext& c) {
+         c.insertDomain("app#1", 0);
+         c.save();
+       },
+       true, "saved before failing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = model->readDomainSettings(domain.rowId);
+    ASSERT_EQ(model->readDomainSettings(domain.rowId), before) << "read again from memory";
+    try {
+      step(model, c.body);
+    } catch (const std::runtime_error&) {
+    }
+    const auto after = model->readDomainSettings(domain.rowId);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after == before, !c.saves);
+    ASSERT_EQ(after->settings.size(), 1u);
+    EXPECT_EQ(after->settings[0].value, c.valueAfter);
+    EXPECT_EQ(after->domain.name, "app#0");
+  }
+  EXPECT_EQ(model->readDomainSettings(domain.rowId + 100), nullptr);
+  step(model, [&](DomainModelContext& context) {
+    context.deleteDomain(domain.rowId);
+    context.save();
+  });
+  EXPECT_EQ(model->readDomainSettings(domain.rowId), nullptr);
+}
+
+// A writer saves a pair of rows in each step, some steps failing after their
+// save, some failing before it, while readers on other threads read the kept
+// rows: a read shows both rows from one save, never an older save than the
+// last one finished before the read began, never a change that was not saved.
+TEST_F(DomainModelTest, KeptDomainRowsBesideAWriterShowWholeFinishedSavesOnly) {
+  constexpr int saves = 90;
+  constexpr int readers = 3;
+  auto model = DomainModel::load(storeFile_);
+  const auto domain = step(model, [](DomainModelContext& context) {
+    auto inserted = context.insertDomain("app#0", 0);
+    context.save();
+    return inserted;
+  });
+  const auto writePair = [&](DomainModelContext& context, int n) {
+    for (const std::int32_t key : {1, 2}) {
+      context.upsertSetting(DbSetting{0, domain.rowId, key, std::to_string(n), 0, 0, 0, 0});
+    }
+  };
+  std::atomic<int> finished{0};
+  std::atomic<bool> done{false};
+  const auto readUntilDone = [&] {
+    std::vector<std::string> faults;
+    while (!done) {
+      const int floor = finished;
+      const auto rows = model->readDomainSettings(domain.rowId);
+      std::map<std::int32_t, int> values{{1, 0}, {2, 0}};
+      for (const auto& row : rows->settings) {
+        values[row.key] = std::stoi(row.value);
+      }
+      if (values[1] != values[2]) {
+        faults.push_back("half a step: " + std::to_string(values[1]) + " beside " +
+                         std::to_string(values[2]));
+      }
+      if (values[1] < floor) {
+        faults.push_back("save " + std::to_string(floor) + " had finished, read " +
+                         std::to_string(values[1]));
+      }
+    }
+    return faults;
+  };
+  std::vector<std::future<std::vector<std::string>>> reads;
+  for (int r = 0; r < readers; ++r) {
+    reads.push_back(std::async(std::launch::async, readUntilDone));
+  }
+  for (int n = 1; n <= saves; ++n) {
+    try {
+      step(model, [&](DomainModelContext& context) {
+        writePair(context, -1);
+        if (n % 3 == 2) throw std::runtime_error("failed before saving");
+        writePair(context, n);
+        context.save();
+        if (n % 3 == 1) throw std::runtime_error("failed after saving");
+      });
+    } catch (const std::runtime_error&) {
+    }
+    if (n % 3 == 2) {
+      step(model, [&](DomainModelContext& context) {
+        writePair(context, n);
+        context.save();
+      });
+    }
+    finished = n;
+  }
+  done = true;
+  for (auto& read : reads) {
+    EXPECT_EQ(read.get(), std::vector<std::string>{});
+  }
+  const auto last = model->readDomainSettings(domain.rowId);
+  EXPECT_EQ(last->settings.at(0).value, std::to_string(saves));
+  EXPECT_EQ(model->readDomainSettings(domain.rowId), last);
 }
 
 TEST_F(DomainModelTest, UriRepresentationNamesOnlyRecordsOfThisStore) {

@@ -56,5 +56,32 @@ TEST(InlineStartExecutorTest, OutsideTheScopeAndForPostsWorkGoesToThePool) {
   EXPECT_NE(posted.get_future().get(), std::this_thread::get_id());
 }
 
+// A task that never waits, spawned inside the scope, is over before co_spawn
+// returns once it ends with endWithoutHandOff(): its completion does not wait
+// for the pool, whose one thread is busy here.
+TEST(InlineStartExecutorTest, ATaskEndingWithoutHandOffCompletesBeforeCoSpawnReturns) {
+  boost::asio::thread_pool pool(1);
+  std::promise<void> release;
+  std::promise<void> busy;
+  boost::asio::post(pool, [&] {
+    busy.set_value();
+    release.get_future().wait();
+  });
+  busy.get_future().wait();
+  const auto task = []() -> boost::asio::awaitable<int> {
+    co_await endWithoutHandOff();
+    co_return 7;
+  };
+  int completed = 0;
+  {
+    InlineStartExecutor::Scope here;
+    boost::asio::co_spawn(InlineStartExecutor(pool.get_executor()), task(),
+                          [&](const std::exception_ptr&, int value) { completed = value; });
+  }
+  EXPECT_EQ(completed, 7);
+  release.set_value();
+  pool.join();
+}
+
 }  // namespace
 }  // namespace vx::platform

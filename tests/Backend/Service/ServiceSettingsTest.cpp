@@ -55,17 +55,19 @@ class ServiceSettingsTest : public testing::ServiceStoreFixture {
     sqlite3_close(db);
     return rows;
   }
+  // Puts `value` into the key's stored row as it stands, as a damaged store
+  // would hold it; through a store step, as every change of the file is made.
   void rewriteStoredValue(Setting::SettingKey key, const std::string& value) const {
-    sqlite3* db = nullptr;
-    sqlite3_open(storeFile().c_str(), &db);
-    sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, R"(UPDATE DbSetting SET "value" = ?1 WHERE "key" = ?2)", -1, &update,
-                       nullptr);
-    sqlite3_bind_text(update, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(update, 2, key);
-    sqlite3_step(update);
-    sqlite3_finalize(update);
-    sqlite3_close(db);
+    step([&](platform::DomainModelContext& context) {
+      const auto record = Service::getDbDomain(domain_.id(), context);
+      for (auto row : context.fetchSettings(record.rowId)) {
+        if (row.key == key) {
+          row.value = value;
+          context.upsertSetting(row);
+        }
+      }
+      context.save();
+    });
   }
 
   void save(std::vector<Setting> settings) {
@@ -144,7 +146,9 @@ TEST_F(ServiceSettingsTest, ReadAfterSaveSeesTheNewValueAndFlags) {
 // Two writers each save a pair of keys in one step, over and over, while
 // readers on other threads read: a read shows both keys of a pair from the
 // same save, never an older save than the last one its writer had finished
-// before the read began.
+// before the read began, and nothing of a save that failed (every tenth save
+// fails after its first row, and is rolled back). The reads go through the
+// rows kept in memory between saves.
 TEST_F(ServiceSettingsTest, ReadsBesideConcurrentWritersSeeWholeSavesAndEveryFinishedOne) {
   constexpr int savesPerWriter = 60;
   constexpr int readers = 3;
@@ -157,6 +161,19 @@ TEST_F(ServiceSettingsTest, ReadsBesideConcurrentWritersSeeWholeSavesAndEveryFin
                                 Writer{Setting::LOG_LEVEL, static_cast<Setting::SettingKey>(41)}};
   const auto write = [this](Writer& writer) -> boost::asio::awaitable<void> {
     for (int n = 1; n <= savesPerWriter; ++n) {
+      if (n % 10 == 0) {
+        // The sealed value is not text: the step fails after storing the first row.
+        std::vector<Setting> failing{setting(writer.first, "-1"),
+                                     setting(Setting::PASSWORD, "\xff")};
+        auto save = Service::saveSettings(domain_, std::move(failing));
+        bool failed = false;
+        try {
+          co_await std::move(save);
+        } catch (const std::exception&) {
+          failed = true;
+        }
+        EXPECT_TRUE(failed);
+      }
       std::vector<Setting> pair{setting(writer.first, std::to_string(n)),
                                 setting(writer.second, std::to_string(n))};
       auto save = Service::saveSettings(domain_, std::move(pair));

@@ -1,0 +1,31 @@
+#include "Platform/DomainSettingsCache.h"
+
+#include <utility>
+
+namespace vx::platform {
+
+std::shared_ptr<const DbDomainSettings> DomainSettingsCache::find(std::int64_t domainRowId,
+                                                                  std::uint64_t generation) const {
+  std::lock_guard lock(mutex_);
+  if (generation != newest_) {
+    return nullptr;
+  }
+  const auto found = rows_.find(domainRowId);
+  return found == rows_.end() ? nullptr : found->second;
+}
+
+void DomainSettingsCache::keep(std::int64_t domainRowId, std::uint64_t generation,
+                               std::shared_ptr<const DbDomainSettings> rows) {
+  std::map<std::int64_t, std::shared_ptr<const DbDomainSettings>> dropped;
+  std::lock_guard lock(mutex_);
+  if (generation < newest_) {
+    return;
+  }
+  if (generation > newest_) {
+    dropped.swap(rows_);
+    newest_ = generation;
+  }
+  rows_.insert_or_assign(domainRowId, std::move(rows));
+}
+
+}  // namespace vx::platform
