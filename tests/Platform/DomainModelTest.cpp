@@ -37,6 +37,17 @@ class DomainModelTest : public ::testing::Test {
     return model->runStep(body);
   }
 
+  // A saved domain "app#0" with one setting (key 1) of `value`.
+  static DbDomain savedDomainWithSetting(const std::shared_ptr<DomainModel>& model,
+                                         const std::string& value) {
+    return step(model, [&value](DomainModelContext& context) {
+      auto inserted = context.insertDomain("app#0", 0);
+      context.upsertSetting(DbSetting{0, inserted.rowId, 1, value, 0, 0, 0, 0});
+      context.save();
+      return inserted;
+    });
+  }
+
   static std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -168,12 +179,7 @@ TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLa
 // it neither waits for the step nor sees any of it, and sees all of it once saved.
 TEST_F(DomainModelTest, ReadsBesideAStepSeeOnlyWhatWasSaved) {
   auto model = DomainModel::load(storeFile_);
-  const auto domain = step(model, [](DomainModelContext& context) {
-    auto inserted = context.insertDomain("app#0", 0);
-    context.upsertSetting(DbSetting{0, inserted.rowId, 1, "old", 0, 0, 0, 0});
-    context.save();
-    return inserted;
-  });
+  const auto domain = savedDomainWithSetting(model, "old");
   const auto valuesOf = [](const std::vector<DbSetting>& rows) {
     std::vector<std::string> values;
     for (const auto& row : rows) {
@@ -218,12 +224,7 @@ TEST_F(DomainModelTest, ReadsBesideAStepSeeOnlyWhatWasSaved) {
 // or not the step then fails; a step that saves nothing leaves them kept.
 TEST_F(DomainModelTest, KeptDomainRowsLastUntilAStepSaves) {
   auto model = DomainModel::load(storeFile_);
-  const auto domain = step(model, [](DomainModelContext& context) {
-    auto inserted = context.insertDomain("app#0", 0);
-    context.upsertSetting(DbSetting{0, inserted.rowId, 1, "first", 0, 0, 0, 0});
-    context.save();
-    return inserted;
-  });
+  const auto domain = savedDomainWithSetting(model, "first");
   const auto upsert = [&](DomainModelContext& context, const std::string& value) {
     context.upsertSetting(DbSetting{0, domain.rowId, 1, value, 0, 0, 0, 0});
   };
