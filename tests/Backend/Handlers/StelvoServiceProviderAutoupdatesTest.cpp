@@ -112,8 +112,8 @@ TEST_F(AutoupdatesHandlerTest, NoContainerEndsTheStreamWithNoAppDir) {
   EXPECT_EQ(status.error_message(), "No AppDir");
 }
 
-// A client that has left is noticed only through the send of the next new
-// update; the other streams go on receiving.
+// A client that has left is noticed only through the send of a new update;
+// the other streams go on receiving.
 TEST_F(AutoupdatesHandlerTest, ClientLeavingIsNoticedAtTheNextSendWhileOthersStillReceive) {
   const auto pending = update("git-before-leaving", "a");
   handOver(pending);
@@ -125,16 +125,23 @@ TEST_F(AutoupdatesHandlerTest, ClientLeavingIsNoticedAtTheNextSendWhileOthersSti
   EXPECT_EQ(leaving.finish().error_code(), grpc::StatusCode::CANCELLED);
   EXPECT_EQ(log_.count("Error sending autoupdate: "), 0u);
 
-  const auto after = update("git-after-leaving", "b");
-  handOver(after);
-  EXPECT_TRUE(test::eventually([&] { return log_.count("Error sending autoupdate: ") == 1; }));
-  expectMessageOf(staying.next(), after);
+  // The server learns of the cancel on its own time: a write it takes before
+  // that still succeeds. So new updates go out until a send to the left
+  // stream fails, and the staying stream receives every one of them.
+  int handedOver = 0;
+  EXPECT_TRUE(test::eventually([&] {
+    const auto after = update("git-after-leaving-" + std::to_string(handedOver++), "b");
+    handOver(after);
+    expectMessageOf(staying.next(), after);
+    return log_.count("Error sending autoupdate: ") > 0;
+  }));
 
   // The left stream ends at this wake-up and sends nothing more.
+  const auto failures = log_.count("Error sending autoupdate: ");
   const auto last = update("git-last", "c");
   handOver(last);
   expectMessageOf(staying.next(), last);
-  EXPECT_EQ(log_.count("Error sending autoupdate: "), 1u);
+  EXPECT_EQ(log_.count("Error sending autoupdate: "), failures);
 }
 
 }  // namespace
