@@ -3,7 +3,9 @@
 // request (compressed replies accepted) to the same server in the same run.
 //
 // A request of a coroutine takes two thread hand-offs: to the transfer thread,
-// and its result back to the coroutine's executor. The rows "FromOtherThread"
+// and its result back to the coroutine's executor. One after another, the
+// transfer thread is still waiting briefly for the next request when it comes,
+// so only the way back wakes a sleeping thread. The rows "FromOtherThread"
 // add two more of the benchmark's own (onto the worker pool and back through
 // a future), as a caller outside the pool pays them.
 #include <benchmark/benchmark.h>

@@ -20,7 +20,22 @@ CurlMultiLoop& CurlMultiLoop::shared() {
   return *loop;
 }
 
-CurlMultiLoop::CurlMultiLoop() {
+namespace {
+
+// Somewhat longer than the caller's own wake-up and its work between two
+// requests; only ever spent after a transfer ended.
+constexpr auto kBriefWait = std::chrono::microseconds(150);
+
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+// On one processor the waiting would only delay the caller.
+CurlMultiLoop::CurlMultiLoop() : mayWaitBriefly_(std::thread::hardware_concurrency() > 1) {
   ensureGlobalInit();
   multi_ = curl_multi_init();
   // Idle keep-alive connections stay open for the next requests of their
@@ -36,7 +51,7 @@ CurlMultiLoop::TransferId CurlMultiLoop::add(std::unique_ptr<CurlTransfer> trans
     std::lock_guard lock(mutex_);
     pendingAdds_.emplace_back(id, std::move(transfer));
   }
-  curl_multi_wakeup(multi_);
+  wake();
   return id;
 }
 
@@ -45,7 +60,15 @@ void CurlMultiLoop::cancel(TransferId id) {
     std::lock_guard lock(mutex_);
     pendingCancels_.push_back(id);
   }
-  curl_multi_wakeup(multi_);
+  wake();
+}
+
+void CurlMultiLoop::wake() {
+  // Paired with the loop's store of `waitingBriefly_` and load of
+  // `hasPending_` (all sequentially consistent): either the loop sees this
+  // add, or this sees the loop's end of waiting and wakes it.
+  hasPending_.store(true);
+  if (!waitingBriefly_.load()) curl_multi_wakeup(multi_);
 }
 
 void CurlMultiLoop::run() {
@@ -53,8 +76,12 @@ void CurlMultiLoop::run() {
     applyPending();
     int running = 0;
     curl_multi_perform(multi_, &running);
+    bool hadTransfers = !active_.empty();
     collectFinished();
     expireIdle();
+    // An add seen while waiting briefly left no wake-up (or one still on its
+    // way, which the next poll takes): go straight on to apply it.
+    if (hadTransfers && active_.empty() && awaitNextBriefly()) continue;
     curl_multi_poll(multi_, nullptr, 0, pollTimeoutMs(), nullptr);
   }
 }
@@ -66,6 +93,7 @@ void CurlMultiLoop::applyPending() {
     std::lock_guard lock(mutex_);
     adds.swap(pendingAdds_);
     cancels.swap(pendingCancels_);
+    hasPending_.store(false, std::memory_order_relaxed);
   }
   for (auto& [id, transfer] : adds) {
     CURL* handle = transfer->handle();
@@ -115,6 +143,17 @@ void CurlMultiLoop::remove(TransferId id) {
   curl_multi_remove_handle(multi_, handle);
   byHandle_.erase(handle);
   active_.erase(it);
+}
+
+bool CurlMultiLoop::awaitNextBriefly() {
+  if (!mayWaitBriefly_) return false;
+  auto until = std::chrono::steady_clock::now() + kBriefWait;
+  waitingBriefly_.store(true);
+  while (!hasPending_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
+    spinPause();
+  }
+  waitingBriefly_.store(false);
+  return hasPending_.load();
 }
 
 int CurlMultiLoop::pollTimeoutMs() const {

@@ -19,6 +19,11 @@ namespace vx {
 // no transfer ever runs on a coroutine thread. Adding and cancelling wake it at
 // once with curl_multi_wakeup. Completions are called on this thread and must
 // only hand the result on.
+//
+// When its last transfer has ended, the thread waits a moment for the next one
+// before it sleeps: a caller issuing requests one after another adds the next
+// within microseconds of the last reply, and a sleep and wake-up of this thread
+// costs tens of microseconds.
 class CurlMultiLoop {
  public:
   using TransferId = std::uint64_t;
@@ -38,11 +43,19 @@ class CurlMultiLoop {
   void expireIdle();
   void remove(TransferId id);
   int pollTimeoutMs() const;
+  // Whether an add or cancel came within the brief wait.
+  bool awaitNextBriefly();
+  // Wakes the loop for an add or cancel, unless it is waiting briefly.
+  void wake();
 
   CURLM* multi_ = nullptr;
   std::mutex mutex_;
   std::vector<std::pair<TransferId, std::unique_ptr<CurlTransfer>>> pendingAdds_;
   std::vector<TransferId> pendingCancels_;
+  // Whether an add or cancel waits to be applied; read without the lock.
+  std::atomic<bool> hasPending_{false};
+  std::atomic<bool> waitingBriefly_{false};
+  const bool mayWaitBriefly_;
   std::map<TransferId, std::unique_ptr<CurlTransfer>> active_;
   std::map<CURL*, TransferId> byHandle_;
   std::atomic<TransferId> nextId_{1};

@@ -5,6 +5,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "Common/Server/Http/CancelHolder.h"
 #include "Common/Server/Http/HttpProvider.h"
@@ -75,6 +78,39 @@ TEST(HttpProviderTest, CancellingTheAwaitingOperationCancelsTheRequestPromptly) 
   EXPECT_TRUE(timerWon);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   server.releaseHangs();
+}
+
+// Each request is added the moment the one before completed, with cancels
+// among them: the transfer thread, which waits briefly for the next request
+// before it sleeps, must never miss one. One caller alone shows a missed one
+// (nothing else wakes the thread); several at once show a race.
+TEST(HttpProviderTest, RequestsAddedBackToBackAllComplete) {
+  FakeVaultrixServer server;
+  server.reply("/feedback.php", "thanks");
+  HttpProvider provider = plainProvider();
+  constexpr int kRequestsEach = 40;
+  for (int threads : {1, 4}) {
+    std::vector<std::thread> callers;
+    std::vector<int> completed(threads, 0);
+    for (int t = 0; t < threads; ++t) {
+      callers.emplace_back([&, t] {
+        for (int i = 0; i < kRequestsEach; ++i) {
+          std::promise<void> done;
+          auto handle = provider.request(postTo(server, StatusValidation::successCodes),
+                                         [&done](HttpResult) { done.set_value(); });
+          if (i % 7 == 3) handle->cancel();
+          if (done.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            return;
+          }
+          ++completed[t];
+        }
+      });
+    }
+    for (auto& caller : callers) caller.join();
+    for (int t = 0; t < threads; ++t) {
+      EXPECT_EQ(completed[t], kRequestsEach) << "caller " << t << " of " << threads;
+    }
+  }
 }
 
 TEST(HttpProviderTest, CancelHolderCancelsOnlyWhileItLives) {
