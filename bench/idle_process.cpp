@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,8 +137,15 @@ void BM_IdleBackendThreeDomains(benchmark::State& state) {
   // The specified background waits apply: nothing shortens them.
   auto environment = vx::test::backendEnvironment(container);
   environment.push_back("CORVEXA_EXTRA_CA_FILE=" + vx::testing::FakeVaultrixServer::caFile());
-  vx::test::BackendChild backend(backendExecutable, std::vector<std::string>{"--test-mode", "true"},
-                                 environment);
+  // A launcher (a profiler's, as scripts/startupOrder sets) may start the
+  // backend: it is given the backend's path and arguments.
+  std::vector<std::string> arguments{"--test-mode", "true"};
+  fs::path executable = backendExecutable;
+  if (const char* launcher = std::getenv("VX_BENCH_BACKEND_LAUNCHER"); launcher && *launcher) {
+    arguments.insert(arguments.begin(), backendExecutable.string());
+    executable = launcher;
+  }
+  vx::test::BackendChild backend(executable, arguments, environment);
   if (!backend.waitForLine("--startup finished--")) {
     state.SkipWithError("the backend did not start");
     return;
