@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "Backend/Push/WebSocketClient.h"
-#include "rpc/MessageEquality.h"
+#include "rpc/DomainKey.h"
 #include "stelvo_domains.pb.h"
 
 namespace vx {
@@ -37,7 +37,7 @@ class WSConnectorsHolder {
   };
 
   std::mutex mutex_;
-  std::unordered_map<Domain, Entry, MessageHash, MessageEqual> wsList_;
+  std::unordered_map<Domain, Entry, DomainHash, DomainEqual> wsList_;
 };
 
 }  // namespace vx

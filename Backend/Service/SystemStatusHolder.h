@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "Common/Server/Model/VXSystemStatus.h"
-#include "rpc/MessageEquality.h"
+#include "rpc/DomainKey.h"
 #include "stelvo_domains.pb.h"
 
 namespace vx {
@@ -26,7 +26,7 @@ class SystemStatusHolder {
 
  private:
   mutable std::mutex mutex_;
-  std::unordered_map<Domain, VXSystemStatus, MessageHash, MessageEqual> systemStatus_;
+  std::unordered_map<Domain, VXSystemStatus, DomainHash, DomainEqual> systemStatus_;
   std::optional<VXSystemStatus> lastSystemStatus_;
 };
 
