@@ -7,16 +7,12 @@
 #include "rpc/DomainKey.h"
 #include "rpc/MessageEquality.h"
 #include "stelvo_domains.pb.h"
+#include "tests/rpc/SampleDomain.h"
 
 namespace {
 
 Domain domain(const std::string& id, Domain::DomainState state, double created) {
-  Domain d;
-  d.set_id(id);
-  d.set_name("name-" + id);
-  d.set_state(state);
-  d.set_created(created);
-  return d;
+  return vx::test::sampleDomain(id, state, created);
 }
 
 // The encoding of `d` followed by field 9, which the schema does not name.

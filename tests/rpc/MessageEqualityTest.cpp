@@ -14,6 +14,7 @@
 #include "stelvo_domains.pb.h"
 #include "stelvo_server_info.pb.h"
 #include "stelvo_testing.pb.h"
+#include "tests/rpc/SampleDomain.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ using google::protobuf::Message;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Domain domain(const std::string& id, Domain::DomainState state, double created) {
-  Domain d;
-  d.set_id(id);
-  d.set_name("name-" + id);
-  d.set_state(state);
-  d.set_created(created);
-  return d;
+  return vx::test::sampleDomain(id, state, created);
 }
 
 template <class T>
