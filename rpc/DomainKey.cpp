@@ -1,10 +1,10 @@
 #include "rpc/DomainKey.h"
 
-#include <bit>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "rpc/ValueHasher.h"
 
 namespace vx {
 namespace {
@@ -20,10 +20,6 @@ std::string unknownFieldBytes(const Domain& domain) {
   return rest.SerializeAsString();
 }
 
-void mix(std::uint64_t& state, std::uint64_t value) {
-  state ^= value + 0x9e3779b97f4a7c15ULL + (state << 12) + (state >> 4);
-}
-
 }  // namespace
 
 bool DomainEqual::operator()(const Domain& a, const Domain& b) const {
@@ -33,15 +29,13 @@ bool DomainEqual::operator()(const Domain& a, const Domain& b) const {
 }
 
 std::size_t DomainHash::operator()(const Domain& domain) const {
-  std::uint64_t state = 0;
-  mix(state, std::hash<std::string_view>{}(domain.id()));
-  mix(state, std::hash<std::string_view>{}(domain.name()));
-  mix(state, static_cast<std::uint64_t>(domain.state()));
-  // -0.0 must hash as 0.0 does; a NaN equals nothing, so any bits do.
-  const double created = domain.created();
-  mix(state, created == 0.0 ? std::uint64_t{0} : std::bit_cast<std::uint64_t>(created));
-  mix(state, std::hash<std::string>{}(unknownFieldBytes(domain)));
-  return static_cast<std::size_t>(state);
+  ValueHasher hasher;
+  hasher.add(std::string_view(domain.id()));
+  hasher.add(std::string_view(domain.name()));
+  hasher.add(static_cast<std::uint64_t>(domain.state()));
+  hasher.add(domain.created());
+  hasher.add(std::string_view(unknownFieldBytes(domain)));
+  return static_cast<std::size_t>(hasher.value());
 }
 
 }  // namespace vx

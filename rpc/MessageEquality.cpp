@@ -4,12 +4,12 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rpc/ValueHasher.h"
 
 namespace vx {
 
@@ -109,26 +109,10 @@ bool fieldsEqual(const Message& a, const Message& b, const FieldDescriptor& fiel
   return valuesEqual(a, b, field, -1);
 }
 
-class Hasher {
- public:
-  void add(std::uint64_t value) {
-    // The 64-bit mix of boost::hash_combine.
-    state_ ^= value + 0x9e3779b97f4a7c15ULL + (state_ << 12) + (state_ >> 4);
-  }
-  void add(std::string_view bytes) { add(std::hash<std::string_view>{}(bytes)); }
-  void add(double value) {
-    // -0.0 equals 0.0 and must hash alike; a NaN equals nothing, so any bits do.
-    add(value == 0.0 ? std::uint64_t{0} : std::bit_cast<std::uint64_t>(value));
-  }
-  std::uint64_t value() const { return state_; }
+void hashMessage(const Message& message, ValueHasher& hasher);
 
- private:
-  std::uint64_t state_ = 0;
-};
-
-void hashMessage(const Message& message, Hasher& hasher);
-
-void hashValue(const Message& message, const FieldDescriptor& field, int index, Hasher& hasher) {
+void hashValue(const Message& message, const FieldDescriptor& field, int index,
+               ValueHasher& hasher) {
   const Reflection& r = *message.GetReflection();
   const bool repeated = index >= 0;
   switch (field.cpp_type()) {
@@ -194,7 +178,7 @@ bool holdsNonDefault(const Message& message, const FieldDescriptor& field) {
   }
 }
 
-void hashMessage(const Message& message, Hasher& hasher) {
+void hashMessage(const Message& message, ValueHasher& hasher) {
   const Reflection& r = *message.GetReflection();
   hasher.add(std::string_view(message.GetDescriptor()->full_name()));
   for (const FieldDescriptor* field : fieldsByNumber(*message.GetDescriptor())) {
@@ -226,7 +210,7 @@ bool messagesEqual(const Message& a, const Message& b) {
 }
 
 std::size_t messageHash(const Message& message) {
-  Hasher hasher;
+  ValueHasher hasher;
   hashMessage(message, hasher);
   return static_cast<std::size_t>(hasher.value());
 }
