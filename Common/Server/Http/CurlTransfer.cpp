@@ -6,8 +6,8 @@
 
 #include "Common/Server/Errors/CurlErrorTable.h"
 #include "Common/Server/Http/CurlShare.h"
+#include "Common/Server/Http/CurlTrust.h"
 #include "Common/Server/Http/DownloadFile.h"
-#include "Common/Server/Http/HttpSession.h"
 
 namespace vx {
 namespace {
@@ -56,10 +56,7 @@ void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (auto caFile = HttpSession::additionalCertificateAuthorityFile()) {
-    curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile->c_str());
-    curl_easy_setopt(easy_, CURLOPT_CAPATH, "/etc/ssl/certs");
-  }
+  CurlTrust::current().applyTo(easy_);
   curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
   long timeoutMs = static_cast<long>(configuration.requestTimeoutSeconds * 1000);

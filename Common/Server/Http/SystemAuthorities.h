@@ -25,7 +25,8 @@ struct SystemAuthorities {
   // other file or folder is loaded as named.
   void trustIn(boost::asio::ssl::context& context, boost::system::error_code& error) const;
 
- private:
+  // Both locations are the system's own and the folder holds the authorities
+  // under their hashed names: naming the folder alone trusts what the file does.
   bool folderStandsForFile() const;
 };
 
