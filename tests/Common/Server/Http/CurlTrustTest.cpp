@@ -1,54 +1,16 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "Common/Server/Http/CurlTrust.h"
-#include "tests/Common/Utilities/TestEnvironment.h"
+#include "tests/Common/Server/Http/AuthorityLocations.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
 namespace vx {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The test CA stands for the system's authorities: in a bundle file, and in a
-// folder under its hashed name unless the case says otherwise.
-struct Locations {
-  test::TemporaryFolder temporary;
-  fs::path bundle = temporary.path() / "ca-certificates.crt";
-  fs::path folder = temporary.path() / "certs";
-  fs::path extra = temporary.path() / "extra.pem";
-  fs::path another = temporary.path() / "another.pem";
-
-  explicit Locations(bool hashedNameInFolder) {
-    const std::string caFile = testing::FakeVaultrixServer::caFile();
-    fs::create_directories(folder);
-    fs::copy_file(caFile, bundle);
-    fs::copy_file(caFile, extra);
-    std::ofstream(another) << "\n";
-    std::ofstream(folder / "README") << "not a certificate\n";
-    if (hashedNameInFolder) fs::copy_file(caFile, folder / hashedName(caFile));
-  }
-
-  static std::string hashedName(const std::string& certificateFile) {
-    std::FILE* in = std::fopen(certificateFile.c_str(), "r");
-    X509* certificate = in == nullptr ? nullptr : PEM_read_X509(in, nullptr, nullptr, nullptr);
-    if (in != nullptr) std::fclose(in);
-    char name[32] = "missing";
-    if (certificate != nullptr) {
-      std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(certificate));
-      X509_free(certificate);
-    }
-    return name;
-  }
-};
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
@@ -80,10 +42,10 @@ class CurlTrustTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CurlTrustTest, NamesTheBundleOnlyWhenTheFolderCannotStandForIt) {
   const auto& param = GetParam();
-  Locations locations(param.hashedNameInFolder);
+  test::AuthorityLocations locations(param.hashedNameInFolder);
   const SystemAuthorities builtIn{
       locations.bundle.string(), locations.folder.string(),
-      (param.openSslsFileIsAnother ? locations.another : locations.bundle).string(),
+      (param.openSslsFileIsAnother ? locations.otherFile : locations.bundle).string(),
       locations.folder.string()};
   const auto extra =
       param.extraFile ? std::optional<std::string>(locations.extra.string()) : std::nullopt;
@@ -117,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CurlTrustFolderTest, AFolderWithoutTheServersAuthorityFailsVerification) {
-  Locations locations(/*hashedNameInFolder=*/false);
+  test::AuthorityLocations locations(/*hashedNameInFolder=*/false);
   std::ofstream(locations.folder / "0badc0de.0") << "\n";
   testing::FakeVaultrixServer server;
   server.reply("/status.php", testing::FakeReply::xml("<xml/>"));

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "Common/Server/Http/SystemAuthorities.h"
+#include "tests/Common/Server/Http/AuthorityLocations.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
@@ -18,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test CA stands for the system's authorities: in a bundle file, and in a
-// folder under its hashed name unless the case says otherwise. OpenSSL's
-// variables name the bundle and the folder, as they would for the fallback.
+// The test CA stands for the system's authorities (AuthorityLocations).
+// OpenSSL's variables name the bundle and the folder, as they would for the
+// fallback.
 struct Case {
   const char* name;
   bool hashedNameInFolder;
@@ -33,14 +30,6 @@ struct Case {
 
 class SystemAuthoritiesTest : public ::testing::TestWithParam<Case> {
  protected:
-  using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
-
-  static Certificate readCertificate(const std::string& file) {
-    std::FILE* in = std::fopen(file.c_str(), "r");
-    X509* certificate = in == nullptr ? nullptr : PEM_read_X509(in, nullptr, nullptr, nullptr);
-    if (in != nullptr) std::fclose(in);
-    return {certificate, &X509_free};
-  }
   static int loadedAuthorities(boost::asio::ssl::context& context) {
     return sk_X509_OBJECT_num(
         X509_STORE_get0_objects(SSL_CTX_get_cert_store(context.native_handle())));
@@ -57,28 +46,17 @@ class SystemAuthoritiesTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(SystemAuthoritiesTest, TrustsTheSystemsAuthoritiesLoadingThemOnlyWhenNeeded) {
   const auto& param = GetParam();
-  const std::string caFile = testing::FakeVaultrixServer::caFile();
-  const Certificate ca = readCertificate(caFile);
+  const test::Certificate ca = test::readCertificate(testing::FakeVaultrixServer::caFile());
   ASSERT_TRUE(ca);
-  test::TemporaryFolder temporary;
-  const fs::path folder = temporary.path() / "certs";
-  const fs::path bundle = temporary.path() / "ca-certificates.crt";
-  fs::create_directories(folder);
-  fs::create_directories(temporary.path() / "other");
-  fs::copy_file(caFile, bundle);
-  std::ofstream(temporary.path() / "another.pem") << "\n";
-  std::ofstream(folder / "README") << "not a certificate\n";
-  if (param.hashedNameInFolder) {
-    char hashed[32];
-    std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(ca.get()));
-    fs::copy_file(caFile, folder / hashed);
-  }
+  const test::AuthorityLocations locations(param.hashedNameInFolder);
+  const fs::path& bundle = locations.bundle;
+  const fs::path& folder = locations.folder;
   test::ScopedEnvironment fileVariable(X509_get_default_cert_file_env(), bundle.string());
   test::ScopedEnvironment folderVariable(X509_get_default_cert_dir_env(), folder.string());
   const SystemAuthorities authorities{
       bundle.string(), folder.string(),
-      param.builtInFileIsAnother ? (temporary.path() / "another.pem").string() : bundle.string(),
-      param.builtInFolderIsAnother ? (temporary.path() / "other").string() : folder.string()};
+      (param.builtInFileIsAnother ? locations.otherFile : bundle).string(),
+      (param.builtInFolderIsAnother ? locations.otherFolder : folder).string()};
 
   boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
   boost::system::error_code error;
