@@ -16,12 +16,14 @@
 #include <boost/asio/use_future.hpp>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
+#include "bench/PairedTimes.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
 namespace {
@@ -41,24 +43,38 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
 }
 
+// One reused easy handle sending the client's request.
+class LibcurlAlone {
+ public:
+  LibcurlAlone() : easy_(curl_easy_init()), url_(server().baseURL() + kPath) {
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &discard);
+    // The client asks for compressed replies; the baseline asks for the same.
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+  }
+  ~LibcurlAlone() { curl_easy_cleanup(easy_); }
+  LibcurlAlone(const LibcurlAlone&) = delete;
+  LibcurlAlone& operator=(const LibcurlAlone&) = delete;
+
+  bool request() { return curl_easy_perform(easy_) == CURLE_OK; }
+
+ private:
+  CURL* easy_;
+  std::string url_;
+  std::string ca_ = vx::testing::FakeVaultrixServer::caFile();
+};
+
 void BM_LibcurlAlone(benchmark::State& state) {
-  CURL* easy = curl_easy_init();
-  std::string url = server().baseURL() + kPath;
-  std::string ca = vx::testing::FakeVaultrixServer::caFile();
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
-  // The client asks for compressed replies; the baseline asks for the same.
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  LibcurlAlone curl;
   for (auto _ : state) {
-    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
+    if (!curl.request()) state.SkipWithError("request failed");
   }
   state.SetItemsProcessed(state.iterations());
-  curl_easy_cleanup(easy);
 }
 
 std::shared_ptr<vx::VaultrixREST> makeClient() {
@@ -93,6 +109,16 @@ void startCalls(Executor executor, const std::shared_ptr<vx::VaultrixREST>& clie
   }
 }
 
+// Runs `inFlight` requests of the client as coroutines on `caller` until all
+// have ended; false (with `failure` saying why) when one did not get the reply.
+bool requestAll(boost::asio::io_context& caller, const std::shared_ptr<vx::VaultrixREST>& client,
+                int inFlight, std::string& failure) {
+  startCalls(caller.get_executor(), client, inFlight, failure);
+  caller.restart();
+  caller.run();
+  return failure.empty();
+}
+
 // The calling coroutines run on the benchmark's own thread, as the backend's
 // run on a pool thread: only the client's own hand-offs are measured.
 void restClientInFlight(benchmark::State& state, int inFlight) {
@@ -100,10 +126,7 @@ void restClientInFlight(benchmark::State& state, int inFlight) {
   boost::asio::io_context caller(1);
   std::string failure;
   for (auto _ : state) {
-    startCalls(caller.get_executor(), client, inFlight, failure);
-    caller.restart();
-    caller.run();
-    if (!failure.empty()) {
+    if (!requestAll(caller, client, inFlight, failure)) {
       state.SkipWithError(failure.c_str());
       break;
     }
@@ -119,6 +142,58 @@ void BM_RestClient(benchmark::State& state) {
 // several connections busy, so the thread hand-offs overlap.
 void BM_RestClientEightInFlight(benchmark::State& state) {
   restClientInFlight(state, 8);
+}
+
+// Blocks of one-at-a-time requests through the client and through libcurl
+// alone, taken in turns on the benchmark's thread: both see the machine as it
+// drifts over the run (libcurl alone moves by a fifth from one run to the next
+// here), so their ratio holds where two separate rows do not.
+// Blocks rather than single requests, so that each side runs as it would on
+// its own; the client's first request of a block finds the transfer thread
+// asleep.
+void BM_RestClientPairedRatio(benchmark::State& state) {
+  constexpr int kBlock = 64;
+  using Clock = vx::bench::PairedTimes::Clock;
+  LibcurlAlone curl;
+  auto client = makeClient();
+  boost::asio::io_context caller(1);
+  std::string failure;
+  vx::bench::PairedTimes times;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBlock && failure.empty(); ++i) requestAll(caller, client, 1, failure);
+    const auto between = Clock::now();
+    for (int i = 0; i < kBlock && failure.empty(); ++i) {
+      if (!curl.request()) failure = "libcurl's request failed";
+    }
+    times.baseline += Clock::now() - between;
+    times.ours += between - start;
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+  }
+  times.report(state, "client", "libcurl", "requests",
+               static_cast<double>(state.iterations() * kBlock));
+}
+
+// One request after another from a coroutine on the worker pool, where the
+// backend's callers run.
+boost::asio::awaitable<std::string> requestsOnPool(benchmark::State& state,
+                                                   std::shared_ptr<vx::VaultrixREST> client) {
+  for (auto _ : state) {
+    auto call = statusCall(client);
+    if (co_await std::move(call) != 1) co_return "unexpected reply";
+  }
+  co_return "";
+}
+
+void BM_RestClientOnPool(benchmark::State& state) {
+  auto client = makeClient();
+  auto run = boost::asio::co_spawn(vx::platform::poolExecutor(), requestsOnPool(state, client),
+                                   boost::asio::use_future);
+  if (auto failure = run.get(); !failure.empty()) state.SkipWithError(failure.c_str());
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_RestClientFromOtherThread(benchmark::State& state) {
@@ -150,6 +225,8 @@ void BM_RestClientEightInFlightFromOtherThread(benchmark::State& state) {
 BENCHMARK(BM_LibcurlAlone)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RestClient)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RestClientEightInFlight)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RestClientOnPool)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RestClientPairedRatio)->UseRealTime()->MinTime(4.0);
 BENCHMARK(BM_RestClientFromOtherThread)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RestClientEightInFlightFromOtherThread)->UseRealTime()->MinTime(2.0);
 

@@ -19,8 +19,8 @@
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/SeededDomain.h"
 #include "tests/fixtures/SettingsLoad.h"
-#include "tests/fixtures/StreamReaders.h"
 #include "tests/fixtures/StreamCycles.h"
+#include "tests/fixtures/StreamReaders.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "Platform/Executors.h"
 #include "Platform/SystemLog.h"
 #include "bench/OneDomainStore.h"
+#include "bench/PairedTimes.h"
 
 namespace {
 
@@ -232,29 +233,18 @@ void BM_RawSqliteReadSettings(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteReadSettings)->UseRealTime();
 
-using Clock = std::chrono::steady_clock;
+using Clock = vx::bench::PairedTimes::Clock;
 
 // Service and raw operations taken in turns on one worker-pool thread, so that
-// both see the same disk and the same thread; the ratio of their rates is the
-// figure (1 means the service adds nothing).
-struct PairedTimes {
-  Clock::duration service{};
-  Clock::duration raw{};
+// both see the same disk and the same thread.
+void report(benchmark::State& state, const vx::bench::PairedTimes& times, const std::string& what) {
+  times.report(state, "store", "raw", what, static_cast<double>(state.iterations()));
+}
 
-  void report(benchmark::State& state, const std::string& what) const {
-    const auto perSecond = [&](Clock::duration total) {
-      return static_cast<double>(state.iterations()) / std::chrono::duration<double>(total).count();
-    };
-    state.counters["store_" + what + "_per_second"] = perSecond(service);
-    state.counters["raw_" + what + "_per_second"] = perSecond(raw);
-    state.counters["store_to_raw_ratio"] = perSecond(service) / perSecond(raw);
-  }
-};
-
-boost::asio::awaitable<PairedTimes> pairedSaves(benchmark::State& state) {
+boost::asio::awaitable<vx::bench::PairedTimes> pairedSaves(benchmark::State& state) {
   auto& setup = store();
   auto& rawSetup = raw();
-  PairedTimes times;
+  vx::bench::PairedTimes times;
   std::int64_t n = 0;
   for (auto _ : state) {
     std::vector<Setting> settings{plainWrite(n)};
@@ -263,24 +253,25 @@ boost::asio::awaitable<PairedTimes> pairedSaves(benchmark::State& state) {
     co_await std::move(save);
     const auto between = Clock::now();
     rawSetup.save(n++);
-    times.raw += Clock::now() - between;
-    times.service += between - start;
+    times.baseline += Clock::now() - between;
+    times.ours += between - start;
   }
   co_return times;
 }
 
 void BM_PairedSaveRatio(benchmark::State& state) {
-  runOnPool(pairedSaves(state)).report(state, "writes");
+  report(state, runOnPool(pairedSaves(state)), "writes");
 }
 BENCHMARK(BM_PairedSaveRatio)->UseRealTime();
 
 // `decrypted` false is the GetSettings handler's read (the whole merged list,
 // sealed values as stored); true is the decrypted values view that the login
 // and the connector read.
-boost::asio::awaitable<PairedTimes> pairedReads(benchmark::State& state, bool decrypted) {
+boost::asio::awaitable<vx::bench::PairedTimes> pairedReads(benchmark::State& state,
+                                                           bool decrypted) {
   auto& setup = store();
   auto& rawSetup = raw();
-  PairedTimes times;
+  vx::bench::PairedTimes times;
   for (auto _ : state) {
     const auto start = Clock::now();
     if (decrypted) {
@@ -292,19 +283,19 @@ boost::asio::awaitable<PairedTimes> pairedReads(benchmark::State& state, bool de
     }
     const auto between = Clock::now();
     benchmark::DoNotOptimize(rawSetup.read());
-    times.raw += Clock::now() - between;
-    times.service += between - start;
+    times.baseline += Clock::now() - between;
+    times.ours += between - start;
   }
   co_return times;
 }
 
 void BM_PairedGetSettingsReadRatio(benchmark::State& state) {
-  runOnPool(pairedReads(state, false)).report(state, "reads");
+  report(state, runOnPool(pairedReads(state, false)), "reads");
 }
 BENCHMARK(BM_PairedGetSettingsReadRatio)->UseRealTime();
 
 void BM_PairedDecryptedValuesReadRatio(benchmark::State& state) {
-  runOnPool(pairedReads(state, true)).report(state, "reads");
+  report(state, runOnPool(pairedReads(state, true)), "reads");
 }
 BENCHMARK(BM_PairedDecryptedValuesReadRatio)->UseRealTime();
 
