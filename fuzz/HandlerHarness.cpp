@@ -177,10 +177,15 @@ void HandlerHarness::call(const Method& method, std::string_view requestBytes) {
   grpc::ByteBuffer request(&slice, 1);
   grpc::ByteBuffer reply;
   std::promise<grpc::Status> done;
+  const auto started = std::chrono::steady_clock::now();
   stub.UnaryCall(&context, method.path, grpc::StubOptions(), &request, &reply,
                  [&done](grpc::Status status) { done.set_value(std::move(status)); });
   const grpc::Status status = done.get_future().get();
-  if (!method.streams && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
+  // A handler may hand on the code that the extension answered with; only the
+  // limit having passed means that the handler did not answer.
+  const bool limitPassed = std::chrono::steady_clock::now() - started >= limit;
+  if (!method.streams && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
+      limitPassed) {
     std::fprintf(stderr, "%s did not answer within %lld s\n", method.path.c_str(),
                  static_cast<long long>(unaryLimit.count()));
     std::abort();
