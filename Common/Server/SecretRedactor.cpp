@@ -4,78 +4,172 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
+#include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace vx {
 namespace {
 
-constexpr std::array<const char*, 10> kSecretNames{
+// Every pass below scans the text once, left to right, in constant stack:
+// the texts come from the server and may be of any length.
+
+constexpr std::array<std::string_view, 10> kSecretNames{
     "password",  "dsc",      "code",        "token",       "sharepassword",
     "rtm_token", "clientid", "newpassword", "oldpassword", "upgrade_token"};
 
-constexpr std::array<const char*, 4> kSecretHeaders{"cookie", "set-cookie", "authorization",
-                                                    "proxy-authorization"};
+constexpr std::array<std::string_view, 4> kSecretHeaders{"cookie", "set-cookie", "authorization",
+                                                         "proxy-authorization"};
 
-const std::string& namesAlternation() {
-  static const std::string alternation = [] {
-    std::string text;
-    for (const char* name : kSecretNames) {
-      if (!text.empty()) text += "|";
-      text += name;
+bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
+  return text.size() - at >= word.size() &&
+         strncasecmp(text.data() + at, word.data(), word.size()) == 0;
+}
+
+// The length of the secret name that starts at `at` and is directly followed
+// by `next`; none when no name stands there.
+template <std::size_t N>
+std::optional<std::size_t> nameBefore(std::string_view text, std::size_t at,
+                                      const std::array<std::string_view, N>& names, char next) {
+  for (std::string_view name : names) {
+    std::size_t end = at + name.size();
+    if (startsWithNoCase(text, at, name) && end < text.size() && text[end] == next) {
+      return name.size();
     }
-    return text;
-  }();
-  return alternation;
+  }
+  return std::nullopt;
 }
 
-const std::regex& formPattern() {
-  static const std::regex pattern("(^|[?&\\s;])(" + namesAlternation() + ")=([^&\\s]*)",
-                                  std::regex::icase);
-  return pattern;
+std::size_t skipSpaces(std::string_view text, std::size_t at) {
+  while (at < text.size() && isSpace(text[at])) ++at;
+  return at;
 }
 
-const std::regex& xmlPattern() {
-  static const std::regex pattern("<(" + namesAlternation() + ")>[^<]*</\\1>", std::regex::icase);
-  return pattern;
+// A match at `at`: where it ends and what stands in for it.
+struct Match {
+  std::size_t end;
+  std::string replacement;
+};
+
+// Copies `text`, putting each match's replacement in its place. `matchAt`
+// answers whether a match begins at an offset; the scan goes on after it.
+template <class MatchAt>
+std::string replaceAll(std::string_view text, MatchAt matchAt) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (std::optional<Match> match = matchAt(text, at)) {
+      result += match->replacement;
+      at = match->end;
+    } else {
+      result += text[at++];
+    }
+  }
+  return result;
 }
 
-const std::regex& jsonPattern() {
-  static const std::regex pattern("\"(" + namesAlternation() + ")\"\\s*:\\s*\"[^\"]*\"",
-                                  std::regex::icase);
-  return pattern;
+// A header line of credentials, at the start of the text or of a line, up to
+// the line's end: "Cookie: sid=1" becomes "Cookie: ***".
+std::optional<Match> headerLineAt(std::string_view text, std::size_t at) {
+  for (std::size_t lead = 0; lead < 2; ++lead) {
+    if (lead == 0 && at != 0) continue;
+    if (lead == 1 && text[at] != '\r' && text[at] != '\n') continue;
+    std::size_t nameAt = at + lead;
+    for (std::string_view header : kSecretHeaders) {
+      if (!startsWithNoCase(text, nameAt, header)) continue;
+      std::size_t colon = skipSpaces(text, nameAt + header.size());
+      if (colon >= text.size() || text[colon] != ':') continue;
+      std::size_t end = text.find_first_of("\r\n", colon + 1);
+      if (end == std::string_view::npos) end = text.size();
+      std::string replacement(text.substr(at, lead + header.size()));
+      return Match{end, replacement + ": ***"};
+    }
+  }
+  return std::nullopt;
 }
 
-const std::regex& headerPattern() {
-  static const std::regex pattern(
-      "(^|[\\r\\n])(cookie|set-cookie|authorization|proxy-authorization)\\s*:[^\\r\\n]*",
-      std::regex::icase);
-  return pattern;
+// "<password>pw</password>" becomes "<password>***</password>"; the element
+// must hold text alone and close with its own name.
+std::optional<Match> xmlElementAt(std::string_view text, std::size_t at) {
+  if (text[at] != '<') return std::nullopt;
+  auto length = nameBefore(text, at + 1, kSecretNames, '>');
+  if (!length) return std::nullopt;
+  std::string_view name = text.substr(at + 1, *length);
+  std::size_t close = text.find('<', at + 2 + *length);
+  if (close == std::string_view::npos || !startsWithNoCase(text, close, "</") ||
+      !startsWithNoCase(text, close + 2, name) || close + 2 + name.size() >= text.size() ||
+      text[close + 2 + name.size()] != '>') {
+    return std::nullopt;
+  }
+  std::string shown(name);
+  return Match{close + 3 + name.size(), "<" + shown + ">***</" + shown + ">"};
+}
+
+// "\"token\" : \"t\"" becomes "\"token\":\"***\"".
+std::optional<Match> jsonMemberAt(std::string_view text, std::size_t at) {
+  if (text[at] != '"') return std::nullopt;
+  auto length = nameBefore(text, at + 1, kSecretNames, '"');
+  if (!length) return std::nullopt;
+  std::size_t colon = skipSpaces(text, at + 2 + *length);
+  if (colon >= text.size() || text[colon] != ':') return std::nullopt;
+  std::size_t open = skipSpaces(text, colon + 1);
+  if (open >= text.size() || text[open] != '"') return std::nullopt;
+  std::size_t close = text.find('"', open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return Match{close + 1, "\"" + std::string(text.substr(at + 1, *length)) + "\":\"***\""};
+}
+
+bool isFieldLead(char c) {
+  return c == '?' || c == '&' || c == ';' || isSpace(c);
+}
+
+// A form field or query item at the start of the text or after a separator:
+// "&code=123456" becomes "&code=***".
+std::optional<Match> formFieldAt(std::string_view text, std::size_t at) {
+  for (std::size_t lead = 0; lead < 2; ++lead) {
+    if (lead == 0 && at != 0) continue;
+    if (lead == 1 && !isFieldLead(text[at])) continue;
+    std::size_t nameAt = at + lead;
+    auto length = nameBefore(text, nameAt, kSecretNames, '=');
+    if (!length) continue;
+    std::size_t end = nameAt + *length + 1;
+    while (end < text.size() && text[end] != '&' && !isSpace(text[end])) ++end;
+    return Match{end, std::string(text.substr(at, lead + *length)) + "=***"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 bool SecretRedactor::isSecretName(const std::string& name) {
-  return std::any_of(kSecretNames.begin(), kSecretNames.end(),
-                     [&](const char* secret) { return strcasecmp(secret, name.c_str()) == 0; });
+  return std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](std::string_view secret) {
+    return secret.size() == name.size() && startsWithNoCase(name, 0, secret);
+  });
 }
 
 std::string SecretRedactor::redactText(const std::string& text) {
-  std::string result = std::regex_replace(text, headerPattern(), "$1$2: ***");
-  result = std::regex_replace(result, xmlPattern(), "<$1>***</$1>");
-  result = std::regex_replace(result, jsonPattern(), "\"$1\":\"***\"");
-  return std::regex_replace(result, formPattern(), "$1$2=***");
+  std::string result = replaceAll(text, headerLineAt);
+  result = replaceAll(result, xmlElementAt);
+  result = replaceAll(result, jsonMemberAt);
+  return replaceAll(result, formFieldAt);
 }
 
 std::string SecretRedactor::redactURL(const std::string& url) {
   auto query = url.find('?');
   if (query == std::string::npos) return url;
-  return url.substr(0, query) + std::regex_replace(url.substr(query), formPattern(), "$1$2=***");
+  return url.substr(0, query) + replaceAll(std::string_view(url).substr(query), formFieldAt);
 }
 
 std::string SecretRedactor::redactHeader(const std::string& name, const std::string& value) {
-  bool secret = std::any_of(kSecretHeaders.begin(), kSecretHeaders.end(), [&](const char* header) {
-    return strcasecmp(header, name.c_str()) == 0;
-  });
+  bool secret =
+      std::any_of(kSecretHeaders.begin(), kSecretHeaders.end(), [&](std::string_view header) {
+        return header.size() == name.size() && startsWithNoCase(name, 0, header);
+      });
   return secret ? mask : value;
 }
 

@@ -29,11 +29,17 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
       cookies_(configuration.cookieStorage),
       share_(std::move(share)),
       completion_(std::move(completion)),
+      maxReplyBodyBytes_(configuration.maxReplyBodyBytes),
       idleTimeout_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(configuration.requestTimeoutSeconds))) {
   touch();
   setUp(configuration);
-  if (request_.downloadFolder) download_ = std::make_unique<DownloadFile>(*request_.downloadFolder);
+  if (request_.downloadFolder) {
+    download_ = std::make_unique<DownloadFile>(*request_.downloadFolder);
+  } else {
+    // Refuses an announced length before any of the body arrives.
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes_));
+  }
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -154,7 +160,12 @@ std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count
   if (transfer->download_) {
     return transfer->download_->write(data, size * count) ? size * count : 0;
   }
-  transfer->response_.body.append(data, size * count);
+  std::string& body = transfer->response_.body;
+  if (size * count > transfer->maxReplyBodyBytes_ - body.size()) {
+    transfer->replyTooLarge_ = true;
+    return 0;
+  }
+  body.append(data, size * count);
   return size * count;
 }
 
@@ -202,10 +213,16 @@ void CurlTransfer::finish(CURLcode code) {
   // A source that failed aborts the transfer; that is no cancellation.
   bool sourceFailed = !readError_.empty();
   bool fileFailed = download_ && !download_->failure().empty();
-  std::string detail = sourceFailed ? readError_
-                       : fileFailed ? download_->failure()
-                                    : std::string(errorBuffer_);
-  CURLcode cause = sourceFailed ? CURLE_READ_ERROR : fileFailed ? CURLE_WRITE_ERROR : code;
+  bool tooLarge = replyTooLarge_ || code == CURLE_FILESIZE_EXCEEDED;
+  std::string detail =
+      sourceFailed ? readError_
+      : fileFailed ? download_->failure()
+      : tooLarge   ? "the reply is larger than " + std::to_string(maxReplyBodyBytes_) + " bytes"
+                   : std::string(errorBuffer_);
+  CURLcode cause = sourceFailed ? CURLE_READ_ERROR
+                   : fileFailed ? CURLE_WRITE_ERROR
+                   : tooLarge   ? CURLE_FILESIZE_EXCEEDED
+                                : code;
   discardDownload();
   long proxyStatus = 0;
   curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);

@@ -55,6 +55,9 @@ class CurlTransfer {
   HttpCompletion completion_;
   HttpResponse response_;
   std::string readError_;
+  std::size_t maxReplyBodyBytes_;
+  // Set when the reply outgrew maxReplyBodyBytes_ and the transfer was ended.
+  bool replyTooLarge_ = false;
   std::chrono::steady_clock::duration idleTimeout_;
   std::chrono::steady_clock::time_point lastActivity_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ struct SessionConfiguration {
   // Without `proxy`: true takes the system's proxy settings (https_proxy,
   // no_proxy and their kin), false goes direct.
   bool usesEnvironmentProxy = false;
+  // The most a reply body kept in memory may hold once decoded; a longer one
+  // fails the request with dataLengthExceedsMaximum. Replies are XML or JSON
+  // documents, the largest a listing of one folder; a compressed reply of a
+  // few hundred kilobytes could otherwise decode to gigabytes. Downloads to a
+  // file are not bounded by it.
+  std::size_t maxReplyBodyBytes = std::size_t{128} * 1024 * 1024;
 };
 
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Common/Server/Errors/HttpError.h"
 #include "Common/Server/SecretRedactor.h"
 
@@ -24,6 +26,31 @@ TEST(SecretRedactorTest, SecretsNeverReachTheText) {
             "https://h/core/x?token=***&a=b");
   EXPECT_EQ(SecretRedactor::redactHeader("Set-Cookie", "sid=1"), "***");
   EXPECT_EQ(SecretRedactor::redactHeader("Content-Type", "text/xml"), "text/xml");
+}
+
+// A server's reply text can be of any length; masking it must neither fail
+// nor leave the secret, however long the secret or the text around it.
+TEST(SecretRedactorTest, TextsOfAnyLengthAreMasked) {
+  const std::string filler(256 * 1024, 'a');
+  struct Case {
+    std::string text;
+    std::string redacted;
+  } cases[] = {
+      {"Cookie: " + filler, "Cookie: ***"},
+      {"x\nAuthorization : " + filler + "\r\nHost: h", "x\nAuthorization: ***\r\nHost: h"},
+      {"<Password>" + filler + "</PASSWORD>", "<Password>***</Password>"},
+      {"{\"token\" : \"" + filler + "\"}", "{\"token\":\"***\"}"},
+      {"a=1&CODE=" + filler + " b", "a=1&CODE=*** b"},
+      // Unclosed or unnamed, nothing is a secret's value: the text stays as it is.
+      {"<password>" + filler, "<password>" + filler},
+      {"\"token\": \"" + filler, "\"token\": \"" + filler},
+      {filler + "password=", filler + "password="},
+  };
+  for (const auto& [text, redacted] : cases) {
+    EXPECT_EQ(SecretRedactor::redactText(text), redacted) << text.substr(0, 40);
+  }
+  EXPECT_EQ(SecretRedactor::redactURL("https://h/x?a=b&token=" + filler),
+            "https://h/x?a=b&token=***");
 }
 
 TEST(SecretRedactorTest, FailureDumpsCarryNoSecrets) {

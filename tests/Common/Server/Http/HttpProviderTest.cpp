@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
@@ -109,6 +110,56 @@ TEST(HttpProviderTest, RequestsAddedBackToBackAllComplete) {
     for (auto& caller : callers) caller.join();
     for (int t = 0; t < threads; ++t) {
       EXPECT_EQ(completed[t], kRequestsEach) << "caller " << t << " of " << threads;
+    }
+  }
+}
+
+// The fake server compresses an XML reply, so a long one comes small on the
+// wire: the bound holds for what it decodes to, and for a length announced
+// before any of the body.
+TEST(HttpProviderTest, AReplyBodyLongerThanTheBoundFailsTheRequest) {
+  constexpr std::size_t kBound = 64 * 1024;
+  const std::string element = "<entry><name>a file</name></entry>";
+  const auto xmlOf = [&](std::size_t length) {
+    std::string body;
+    while (body.size() + element.size() <= length) body += element;
+    return body + std::string(length - body.size(), ' ');
+  };
+  struct Case {
+    const char* what;
+    testing::FakeReply reply;
+    bool fits;
+  } cases[] = {
+      {"compressed, decoding to the bound", testing::FakeReply::xml(xmlOf(kBound)), true},
+      {"compressed, decoding past the bound", testing::FakeReply::xml(xmlOf(16 * kBound)), false},
+      {"announced longer than the bound",
+       [&] {
+         auto reply = testing::FakeReply::streamed(
+             kBound + 1,
+             [](std::uint64_t, char* data, std::size_t size) { std::memset(data, 'x', size); });
+         reply.contentType = "application/octet-stream";
+         return reply;
+       }(),
+       false},
+  };
+  HttpSession::setAdditionalCertificateAuthorityFile(FakeVaultrixServer::caFile());
+  SessionConfiguration configuration;
+  configuration.maxReplyBodyBytes = kBound;
+  HttpProvider provider(std::make_shared<const HttpSession>(configuration), {});
+  for (auto& [what, reply, fits] : cases) {
+    FakeVaultrixServer server;
+    server.reply("/feedback.php", reply);
+    try {
+      auto response =
+          testing::runAwaitable<HttpResponse>([&]() -> boost::asio::awaitable<HttpResponse> {
+            co_return co_await provider.request(postTo(server, StatusValidation::successCodes));
+          });
+      EXPECT_TRUE(fits) << what;
+      EXPECT_EQ(response.body.size(), kBound) << what;
+    } catch (const HttpError& e) {
+      EXPECT_FALSE(fits) << what << ": " << e.what();
+      ASSERT_TRUE(e.underlying()) << what;
+      EXPECT_EQ(e.underlying()->code, UrlErrorCode::dataLengthExceedsMaximum) << what;
     }
   }
 }
