@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -43,9 +44,22 @@ fs::path withoutTrailingSlash(const std::string& path) {
   return fs::path(trimmed);
 }
 
+// The folder a touch replaces, without "." or ".." components: the touch
+// folder is made beside it, so "folder/." must name "folder" itself, or the
+// children would be moved into a folder of their own folder.
+fs::path touchedFolder(const fs::path& path) {
+  const fs::path folder = withoutTrailingSlash(fs::absolute(path).lexically_normal().string());
+  if (folder == folder.root_path()) {
+    throw fs::filesystem_error("Cannot replace the root folder", folder,
+                               std::make_error_code(std::errc::invalid_argument));
+  }
+  return folder;
+}
+
 // Replaces the folder by a new one, the children moved along unless ignored;
 // the former folder stays beside it under a fresh name.
-void touchFolder(const fs::path& folder, bool ignoreChildren) {
+void touchFolder(const fs::path& path, bool ignoreChildren) {
+  const fs::path folder = touchedFolder(path);
   const fs::path parent = folder.parent_path();
   const fs::path touch = parent / kTouchFolderName;
   if (::mkdir(touch.c_str(), 0777) != 0) throwErrno("Cannot create the folder", touch);
@@ -99,6 +113,18 @@ boost::asio::awaitable<void> awaitDestinationGone(fs::path destination) {
   logMove("Destination already removed can proceed with updating.");
 }
 
+// A folder copied into a folder of its own would copy its growing copy again,
+// level after level, until the path is too long, all of it left behind.
+void refuseCopyIntoItself(const fs::path& source, const fs::path& destination) {
+  if (!fs::is_directory(source)) return;
+  const fs::path from = withoutTrailingSlash(fs::weakly_canonical(source).string());
+  const fs::path to = withoutTrailingSlash(fs::weakly_canonical(destination).string());
+  if (std::mismatch(from.begin(), from.end(), to.begin(), to.end()).first == from.end()) {
+    throw fs::filesystem_error("Cannot copy a folder into itself", source, destination,
+                               std::make_error_code(std::errc::invalid_argument));
+  }
+}
+
 boost::asio::awaitable<EmptyResult> moveItemsBody(MoveItemsBetweenDifferentStoragesParams request) {
   logMove("Started new task to copy + delete items between storages.");
   const std::string& source = request.srcpath();
@@ -116,6 +142,7 @@ boost::asio::awaitable<EmptyResult> moveItemsBody(MoveItemsBetweenDifferentStora
     fs::create_directories(parent);
   }
   logMove("try copying from: " + source + " -> to: " + destination);
+  refuseCopyIntoItself(source, destination);
   fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   logMove("copied successfully from: " + source + " -> to: " + destination);
   logMove("try deleting " + source + " after copy.");

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,11 @@ boost::asio::awaitable<SetCookiesFromHTTPHeadersResult> setCookiesBody(
   std::int64_t generation = 0;
   if (const auto stored = settings.find(Setting::COOKIES); stored != settings.end()) {
     generation = MemoryCookieStorage(stored->second).cookieGeneration();
+  }
+  // Only a newer generation ends a login's wait for new cookies: one that
+  // cannot be raised is refused, never wrapped round to the lowest.
+  if (generation == std::numeric_limits<std::int64_t>::max()) {
+    throw HandlerError("The cookie generation cannot be raised");
   }
   MemoryCookieStorage jar;
   for (const auto& cookie : cookies) {

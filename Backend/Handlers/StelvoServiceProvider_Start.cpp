@@ -17,6 +17,7 @@
 #include "Backend/Service/Service.h"
 #include "Backend/Service/ServiceWaiters.h"
 #include "Backend/Service/SystemStatusHolder.h"
+#include "Common/Server/Errors/PlainRendering.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/DomainModel.h"
 
@@ -92,16 +93,16 @@ boost::asio::awaitable<void> storeFolderSettings(const Domain& domain, SettingsM
     try {
       auto save = saveOne(domain, Setting::TEAM_FOLDER_NAME, status->teamFolderName);
       co_await std::move(save);
-    } catch (const std::exception& error) {
-      logError("Setting team folder name failed: " + errorDescription(error));
+    } catch (...) {
+      logError("Setting team folder name failed: " + plainRendering(std::current_exception()));
     }
   }
   if (auto status = holder.systemStatus(domain); status && !status->networkFolderName.empty()) {
     try {
       auto save = saveOne(domain, Setting::NETWORK_SHARE_FOLDER_NAME, status->networkFolderName);
       co_await std::move(save);
-    } catch (const std::exception& error) {
-      logError("Setting network folder name failed: " + errorDescription(error));
+    } catch (...) {
+      logError("Setting network folder name failed: " + plainRendering(std::current_exception()));
     }
   }
   if (settings.count(Setting::TEAM_FOLDER_ACCOUNT) != 0) {
@@ -117,8 +118,7 @@ boost::asio::awaitable<void> storeFolderSettings(const Domain& domain, SettingsM
     failure = std::current_exception();
   }
   if (failure) {
-    const std::string line =
-        "Getting team folder account name failed: " + errorDescription(failure);
+    const std::string line = "Getting team folder account name failed: " + plainRendering(failure);
     logError(line);
     throw StartRefusal{startResult(UNABLE_GET_TEAMFOLDER_ACCOUNT, line)};
   }
@@ -141,7 +141,7 @@ boost::asio::awaitable<void> storeInitialSyncAnchor(const Domain& domain,
     failure = std::current_exception();
   }
   if (failure) {
-    const std::string line = "Getting inital sync anchor failed: " + errorDescription(failure);
+    const std::string line = "Getting inital sync anchor failed: " + plainRendering(failure);
     logError(line);
     throw StartRefusal{startResult(SYNC_STARTUP_FAILED, line)};
   }

@@ -125,6 +125,22 @@ TEST_F(LocalFileHandlersTest, TouchingFailsWhenTheTouchFolderExistsAndChangesNot
   EXPECT_EQ(log_.count("Touching " + work.string() + " failed: "), 1u);
 }
 
+// "folder/." and "folder/sub/.." name the folder itself: the touch folder goes
+// beside it, never inside it.
+TEST_F(LocalFileHandlersTest, TouchingAFolderNamedWithDotsReplacesThatFolder) {
+  for (const char* suffix : {"/.", "/./", "/sub/.."}) {
+    SCOPED_TRACE(suffix);
+    const fs::path work = folderWithChildren();
+    fs::create_directory(work / "sub");
+    ASSERT_TRUE(touch(work.string() + suffix, false).ok());
+    EXPECT_EQ(names(work), (std::set<std::string>{"a", "b", "sub"}));
+    const auto aside = siblings(work);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(aside[0]));
+    fs::remove_all(folder_ / "top");
+  }
+}
+
 TEST_F(LocalFileHandlersTest, TouchingAFileKeepsItsContentAndRenewsItsTime) {
   for (const std::string& text : {std::string("hello"), std::string()}) {
     SCOPED_TRACE(text);
@@ -173,6 +189,25 @@ TEST_F(LocalFileHandlersTest, MoveWaitsForTheDestinationToGoThenCopiesAndDeletes
   ASSERT_TRUE(status.ok()) << status.error_message();
   EXPECT_EQ(contents(folder_ / "dest"), "new");
   EXPECT_FALSE(fs::exists(folder_ / "src"));
+}
+
+TEST_F(LocalFileHandlersTest, MoveRefusesADestinationInsideTheSourceAndChangesNothing) {
+  const fs::path work = folderWithChildren();
+  for (const fs::path& destination :
+       {work / "inside", work / "x" / "deeper", work / "x" / ".." / "y"}) {
+    SCOPED_TRACE(destination);
+    const grpc::Status status = move(work.string(), destination.string());
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_NE(status.error_message().find("Cannot copy a folder into itself"), std::string::npos)
+        << status.error_message();
+    // The destination's missing parent may have been made, as for any copy that fails.
+    std::set<std::string> left = names(work);
+    left.erase("x");
+    EXPECT_EQ(left, (std::set<std::string>{"a", "b"}));
+  }
+  // A sibling whose name merely begins with the source's is no folder of it.
+  ASSERT_TRUE(move(work.string(), work.string() + "-copy").ok());
+  EXPECT_EQ(names(fs::path(work.string() + "-copy")), (std::set<std::string>{"a", "b", "x"}));
 }
 
 TEST_F(LocalFileHandlersTest, MoveCreatesTheMissingParentsOfTheDestination) {

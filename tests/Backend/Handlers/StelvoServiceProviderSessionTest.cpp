@@ -1,6 +1,7 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,18 @@ TEST_F(SessionHandlersTest, SetCookiesReplacesTheJarOneGenerationHigher) {
       call("SetCookiesFromHTTPHeaders", cookieParams(domain, "", {}), &reply);
   EXPECT_EQ(status.error_message(), "Cannot create URL object");
   EXPECT_EQ(storedGeneration(domain), 6);
+}
+
+TEST_F(SessionHandlersTest, SetCookiesRefusesAGenerationThatCannotBeRaised) {
+  constexpr auto kHighest = std::numeric_limits<std::int64_t>::max();
+  const Domain domain = accountDomain(account, Setting::SingleSignOn,
+                                      {{Setting::COOKIES, Account::cookiesValue(kHighest, "s0")}});
+  SetCookiesFromHTTPHeadersResult reply;
+  const grpc::Status status =
+      call("SetCookiesFromHTTPHeaders", cookieParams(domain, "https://127.0.0.1/", {}), &reply);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(status.error_message(), "The cookie generation cannot be raised");
+  EXPECT_EQ(storedGeneration(domain), kHighest);
 }
 
 TEST(FoldedSetCookieTest, SplitsAtCookiesNotAtDates) {

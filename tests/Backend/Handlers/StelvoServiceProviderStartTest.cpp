@@ -161,6 +161,20 @@ TEST_F(StartHandlerTest, FailedAnchorAnswersSyncStartupFailedAndKeepsTheDomainNe
   EXPECT_FALSE(providerDomain(domain));
 }
 
+// The reply's message is the failure's plain description, as a failed call
+// would carry it: for a server error its case and values, not its wording.
+TEST_F(StartHandlerTest, FailedAnchorNamesTheServerErrorAsAFailedCallWould) {
+  const Domain domain = freshDomain();
+  server.reply(Account::syncFoldersPath, testing::commandReply("0", "Some refusal"));
+  const StartResult result = start(domain);
+  EXPECT_EQ(result.status(), SYNC_STARTUP_FAILED);
+  EXPECT_TRUE(result.message().starts_with(
+      "Getting inital sync anchor failed: OtherError(desc: \"Failed getting syncable directories."))
+      << result.message();
+  EXPECT_EQ(log_.linesStartingWith("Getting inital sync anchor failed: "),
+            std::vector<std::string>{result.message()});
+}
+
 TEST_F(StartHandlerTest, LoginOnlyClearsNewWithoutMounting) {
   const Domain domain = freshDomain();
   EXPECT_EQ(start(domain, true).status(), OK);
