@@ -23,7 +23,11 @@ namespace vx {
 // sends it (not awaited; a stream may send nothing or several messages). It
 // runs once at the start and again after every wake-up. The waiters'
 // generation is read before the first pass, so a change made while a message
-// is being built wakes the loop again at once.
+// is being built wakes the loop again at once. After a wake-up the next pass
+// waits until what the passes before sent has gone out: a client that reads
+// slowly or not at all never makes messages pile up, and when it reads again
+// it gets the state as it is then. A pass thus always builds against what the
+// client has been sent.
 //
 // The loop ends only by failure: an error a pass throws becomes status 13 with
 // its description; after a send failed (the flag is looked at once the wait
@@ -40,6 +44,8 @@ boost::asio::awaitable<grpc::Status> runGenerationLoop(std::shared_ptr<StreamCal
     co_await std::move(sendNew);
     auto wake = waiters->wait(generation);
     generation = co_await std::move(wake);
+    auto sent = call->drained();
+    co_await std::move(sent);
     if (call->sendFailed()) {
       co_return internalError(std::move(sendFailedMessage));
     }

@@ -17,6 +17,7 @@
 
 #include "Backend/Handlers/CallStatus.h"
 #include "Backend/Handlers/StreamSendError.h"
+#include "Common/Utilities/OneShotContinuation.h"
 #include "Platform/Executors.h"
 
 namespace vx {
@@ -64,6 +65,13 @@ class StreamCall {
   // Set by the first message that did not reach the client.
   bool sendFailed() const { return sendFailed_.load(std::memory_order_acquire); }
 
+  // Resumes once every message sent so far has gone out or failed, or nothing
+  // can go out any more. A stream that waits here before it builds its next
+  // message holds at most one message for a client that reads slowly or not
+  // at all, and that client gets the newest state rather than every one in
+  // between. One waiter at a time.
+  boost::asio::awaitable<void> drained();
+
   // The gRPC side of the call; made by startStream, freed by gRPC's OnDone.
   class Reactor;
 
@@ -90,6 +98,9 @@ class StreamCall {
   // Under the lock: why nothing can be sent any more.
   const char* closedReasonLocked() const;
   void fail(std::vector<Outgoing> messages, const char* reason);
+  // Under the lock: the drained() waiter, once it may go on.
+  std::shared_ptr<OneShotContinuation<>> drainedWaiterLocked();
+  static void resume(const std::shared_ptr<OneShotContinuation<>>& waiter);
   void complete(const SendCompletion& completion, const char* failureReason);
 
   mutable std::mutex lock_;
@@ -100,6 +111,7 @@ class StreamCall {
   std::optional<grpc::Status> finishWanted_;
   bool finishIssued_ = false;
   std::atomic<bool> sendFailed_{false};
+  std::shared_ptr<OneShotContinuation<>> drainedWaiter_;
 };
 
 template <class Reply>
@@ -211,11 +223,41 @@ void StreamCall<Reply>::finish(grpc::Status status) {
 }
 
 template <class Reply>
+boost::asio::awaitable<void> StreamCall<Reply>::drained() {
+  auto start = [this](std::shared_ptr<OneShotContinuation<>> continuation) {
+    {
+      std::lock_guard guard(lock_);
+      drainedWaiter_ = std::move(continuation);
+      continuation = drainedWaiterLocked();
+    }
+    resume(continuation);
+  };
+  auto wait = awaitContinuation<>(std::move(start), "stream drained");
+  co_await std::move(wait);
+}
+
+template <class Reply>
+std::shared_ptr<OneShotContinuation<>> StreamCall<Reply>::drainedWaiterLocked() {
+  if (outgoing_.empty() || closedReasonLocked() != nullptr) {
+    return std::move(drainedWaiter_);
+  }
+  return nullptr;
+}
+
+template <class Reply>
+void StreamCall<Reply>::resume(const std::shared_ptr<OneShotContinuation<>>& waiter) {
+  if (waiter) {
+    waiter->resume();
+  }
+}
+
+template <class Reply>
 void StreamCall<Reply>::onWriteDone(bool ok) {
   std::optional<Outgoing> written;
   std::vector<Outgoing> dropped;
   const char* reason = nullptr;
   Step step;
+  std::shared_ptr<OneShotContinuation<>> waiter;
   {
     std::lock_guard guard(lock_);
     if (!outgoing_.empty()) {
@@ -238,17 +280,20 @@ void StreamCall<Reply>::onWriteDone(bool ok) {
       writing_ = false;
       step = finishIfIdleLocked();
     }
+    waiter = drainedWaiterLocked();
   }
   step.run();
   if (written) {
     complete(written->completion, ok ? nullptr : reason);
   }
   fail(std::move(dropped), reason);
+  resume(waiter);
 }
 
 template <class Reply>
 void StreamCall<Reply>::onCancel() {
   Step step;
+  std::shared_ptr<OneShotContinuation<>> waiter;
   {
     std::lock_guard guard(lock_);
     if (closedBy_ == nullptr) {
@@ -258,14 +303,17 @@ void StreamCall<Reply>::onCancel() {
       finishWanted_ = grpc::Status::CANCELLED;
     }
     step = finishIfIdleLocked();
+    waiter = drainedWaiterLocked();
   }
   step.run();
+  resume(waiter);
 }
 
 template <class Reply>
 void StreamCall<Reply>::onDone() {
   std::vector<Outgoing> dropped;
   const char* reason = nullptr;
+  std::shared_ptr<OneShotContinuation<>> waiter;
   {
     std::lock_guard guard(lock_);
     reactor_ = nullptr;
@@ -274,8 +322,10 @@ void StreamCall<Reply>::onDone() {
                    std::make_move_iterator(outgoing_.end()));
     outgoing_.clear();
     reason = closedReasonLocked();
+    waiter = drainedWaiterLocked();
   }
   fail(std::move(dropped), reason);
+  resume(waiter);
 }
 
 template <class Reply>

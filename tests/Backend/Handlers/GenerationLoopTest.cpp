@@ -31,7 +31,13 @@ class GenerationLoopTest : public ::testing::Test {
         const int n = passes_++;
         if (n == throwAtPass_) throw std::runtime_error("Reading data failed");
         if (n == wakeDuringPass_) waiters_->notifyAll();
-        stream.send(numbered(n));
+        const int unsent = sent_ - gone_;
+        if (unsent > mostUnsentAtAPass_) mostUnsentAtAPass_ = unsent;
+        RpcTransfers message = numbered(n);
+        message.mutable_transfers(0)->set_relpath(std::string(padding_, 'x'));
+        ++sent_;
+        stream.send(std::move(message), [this](const std::exception_ptr&) { ++gone_; });
+        if (n < selfWakingPasses_) waiters_->notifyAll();
         co_return;
       };
       auto loop = runGenerationLoop(std::move(call), waiters_, std::move(pass), "Error sending");
@@ -81,6 +87,12 @@ class GenerationLoopTest : public ::testing::Test {
   std::atomic<int> passes_{0};
   int throwAtPass_ = -1;
   int wakeDuringPass_ = -1;
+  // Passes below this number wake the loop themselves once they have sent.
+  int selfWakingPasses_ = 0;
+  std::size_t padding_ = 0;
+  std::atomic<int> sent_{0};
+  std::atomic<int> gone_{0};
+  std::atomic<int> mostUnsentAtAPass_{0};
   std::promise<grpc::Status> ended_;
   std::atomic<bool> bodyLeft_{false};
   bool finished_ = false;
@@ -126,6 +138,20 @@ TEST_F(GenerationLoopTest, GoneClientEndsTheLoopAtTheWakeUpAfterTheFailedSend) {
   const grpc::Status status = ended.get();
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(status.error_message(), "Error sending");
+}
+
+// Changes come faster than the messages go out: every pass waits until the
+// message before has gone, so a client that reads slowly (or, stalled, not at
+// all) never has messages piling up for it, and it ends with the newest state.
+TEST_F(GenerationLoopTest, APassWaitsUntilTheMessageBeforeHasGoneOut) {
+  constexpr int kPasses = 20;
+  selfWakingPasses_ = kPasses;
+  padding_ = 256 * 1024;
+  open();
+  for (int n = 0; n <= kPasses; ++n) {
+    ASSERT_EQ(next(), n);
+  }
+  EXPECT_EQ(mostUnsentAtAPass_, 0);
 }
 
 TEST_F(GenerationLoopTest, PassThatThrowsEndsTheStreamWithItsDescription) {
