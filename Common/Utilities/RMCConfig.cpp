@@ -78,16 +78,24 @@ std::optional<Setting> readSetting(const pugi::xml_node& element) {
   return setting;
 }
 
+// The document's list of settings; none when the document is not read whole.
+// The reader keeps what it parsed before an error, and a setting cut before
+// its <default> would then be taken as enforced over the user's own value.
+pugi::xml_node settingList(pugi::xml_document& document, const std::string& xml) {
+  // Blank-only texts are kept: a value is taken exactly as written.
+  const pugi::xml_parse_result parsed = document.load_buffer(
+      xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+  if (!parsed) return {};
+  const pugi::xml_node root = document.document_element();
+  return std::string_view(root.name()) == "xml" ? root.child("vaultrixdesktopmac")
+                                                : pugi::xml_node();
+}
+
 }  // namespace
 
 std::vector<Setting> RMCConfig::parseSettingsFromXml(const std::string& xml) {
   pugi::xml_document document;
-  // Blank-only texts are kept: a value is taken exactly as written.
-  document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata,
-                       pugi::encoding_utf8);
-  const pugi::xml_node root = document.document_element();
-  const pugi::xml_node list =
-      std::string_view(root.name()) == "xml" ? root.child("vaultrixdesktopmac") : pugi::xml_node();
+  const pugi::xml_node list = settingList(document, xml);
   if (!list) {
     logError(
         "Invalid XML document: Could not find the expected \"vaultrixdesktopmac\" root XML "

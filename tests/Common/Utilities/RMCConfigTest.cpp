@@ -135,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {kMissingRoot}},
         XmlCase{"XmlWithoutTheDesktopList", "<xml><vaultrixdesktop/></xml>", {}, {kMissingRoot}},
         XmlCase{"NotXmlAtAll", "lockonopen=1", {}, {kMissingRoot}},
+        // A document read only in part yields nothing, not the settings before the cut.
+        XmlCase{"TruncatedAfterAValue",
+                "<xml><vaultrixdesktopmac>" + setting("lockonopen", "1", "1") +
+                    "<setting><key>mutenotifications</key><value>1</value>",
+                {},
+                {kMissingRoot}},
+        XmlCase{"TruncatedInsideTheDefault",
+                "<xml><vaultrixdesktopmac>" + setting("lockonopen", "1") +
+                    "<setting><key>mutenotifications</key><value>1</value><default>1",
+                {},
+                {kMissingRoot}},
+        XmlCase{"TruncatedInTheDefaultTag",
+                "<xml><vaultrixdesktopmac><setting><key>lockonopen</key><value>0</value><defa",
+                {},
+                {kMissingRoot}},
+        XmlCase{"JunkAfterTheDocument",
+                document(setting("lockonopen", "1", "1")) + "<junk",
+                {},
+                {kMissingRoot}},
         XmlCase{"EmptyListGivesNothing", document(""), {}, {}}),
     [](const ::testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
 
