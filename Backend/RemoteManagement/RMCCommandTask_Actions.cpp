@@ -1,3 +1,5 @@
+#include <boost/asio/thread_pool.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 #include "Common/Utilities/Zipper.h"
+#include "Platform/Executors.h"
 
 namespace vx {
 namespace {
@@ -35,6 +38,23 @@ boost::asio::awaitable<void> blockAndRemove(std::string logPrefix, std::string m
   co_await std::move(told);
   auto removal = Service::performDomainRemoval(std::move(domain), removalMode, true);
   co_await std::move(removal);
+}
+
+// The send-logs tasks zip here, one archive at a time, so that no coroutine
+// thread waits while a whole log folder is packed.
+boost::asio::any_io_executor logArchiveThread() {
+  // Never freed: an archive may still be made while the process ends.
+  static auto* thread = new boost::asio::thread_pool(1);
+  return thread->get_executor();
+}
+
+boost::asio::awaitable<std::uint64_t> archiveLogFolder(std::filesystem::path logFolder,
+                                                       std::string archiveName) {
+  auto zip = [logFolder = std::move(logFolder), archiveName = std::move(archiveName)] {
+    return Zipper::archiveFolder(logFolder, logFolder, archiveName);
+  };
+  auto archiving = platform::runOn(logArchiveThread(), std::move(zip));
+  co_return co_await std::move(archiving);
 }
 
 }  // namespace
@@ -93,7 +113,8 @@ boost::asio::awaitable<void> RMCCommandTask::sendLogs(std::shared_ptr<VaultrixRE
   const std::string archiveName =
       logArchiveName(std::chrono::system_clock::now(), connector->serverI.userName);
   // A failed zip is logged by the archiver; the upload is still tried, with size 0.
-  const std::uint64_t size = Zipper::archiveFolder(logFolder, logFolder, archiveName);
+  auto archiving = archiveLogFolder(logFolder, archiveName);
+  const std::uint64_t size = co_await std::move(archiving);
 
   FileUpload upload;
   upload.fileURL = logFolder / archiveName;
