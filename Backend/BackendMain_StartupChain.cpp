@@ -15,7 +15,6 @@
 #include "Backend/Service/SystemStatusHolder.h"
 #include "Common/Server/ServerDateFormatter.h"
 #include "Common/Server/VaultrixREST.h"
-#include "Common/Server/WebSocket/WebSocketConnection.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 
@@ -178,7 +177,7 @@ boost::asio::awaitable<void> BackendMain::startWebSocket() {
       logInfo("Websocket URL: " + info.url);
       auto get = WSConnectorsHolder::shared().getWSClient(std::move(info), domain, connector);
       const auto client = co_await std::move(get);
-      client->webSocketConnection()->start();
+      client->startConnection();
     }
   } catch (...) {
     failure = std::current_exception();

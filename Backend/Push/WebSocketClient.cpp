@@ -59,6 +59,14 @@ void WebSocketClient::renewWebSocketInfo(const WebSocketInfo& webSocketInfo) {
   }
 }
 
+void WebSocketClient::startConnection() {
+  // A failed connection keeps the transport opened, so a start alone would
+  // only read the old failure again: the transport is closed first.
+  const auto task = std::dynamic_pointer_cast<WebSocketTask>(webSocketConnection_);
+  if (task && task->failed()) webSocketConnection_->closeSocket();
+  webSocketConnection_->start();
+}
+
 void WebSocketClient::resetTimerAndRunRtmPing() {
   std::weak_ptr<WebSocketClient> weak = weak_from_this();
   auto ping = [weak] {

@@ -41,6 +41,10 @@ class WebSocketClient : public WebSocketConnectionDelegate,
   void onMessage(WebSocketConnection& connection, const std::string& text) override;
   void onMessage(WebSocketConnection& connection, const std::vector<std::uint8_t>& data) override;
 
+  // The service's start of the channel: connects when the transport has no
+  // connection, or only one that failed, then arms one read; a connection
+  // that is open or still opening is kept. Returns at once.
+  void startConnection();
   // (Re)starts the silence timer; returns at once.
   virtual void resetTimerAndRunRtmPing();
   // Stores HAS_WEBSOCKET in a task of its own; returns at once.

@@ -2,7 +2,6 @@
 #include "Backend/Service/Service.h"
 #include "Backend/Service/SystemStatusHolder.h"
 #include "Common/Server/VaultrixREST.h"
-#include "Common/Server/WebSocket/WebSocketConnection.h"
 #include "Common/Utilities/Log.h"
 
 namespace vx {
@@ -42,7 +41,7 @@ boost::asio::awaitable<void> Service::startWebSocket(Domain domain) {
     logError(startFailedPrefix + errorDescription(error));
     co_return;
   }
-  client->webSocketConnection()->start();
+  client->startConnection();
 }
 
 void Service::startWebSocketInTask(Domain domain) {

@@ -43,6 +43,7 @@ boost::asio::awaitable<void> WebSocketTask::connect() {
       opened_ = true;
     }
     replaced = std::exchange(webSocketTask_, task);
+    failed_ = false;
   }
   // A connection that is no longer ours is closed, not left open unread.
   if (replaced) replaced->cancel(closeCode, closeReason);
@@ -75,6 +76,7 @@ void WebSocketTask::closeSocket() {
     std::lock_guard lock(mutex_);
     task = std::move(webSocketTask_);
     opened_ = false;
+    failed_ = false;
   }
   if (task) task->cancel(closeCode, closeReason);
   logDebug("Websocket closed");
@@ -115,6 +117,11 @@ bool WebSocketTask::opened() const {
   return opened_;
 }
 
+bool WebSocketTask::failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
 bool WebSocketTask::hasConnection() const {
   std::lock_guard lock(mutex_);
   return webSocketTask_ != nullptr;
@@ -123,6 +130,13 @@ bool WebSocketTask::hasConnection() const {
 bool WebSocketTask::isCurrent(const std::shared_ptr<WebSocketSessionTask>& task) const {
   std::lock_guard lock(mutex_);
   return task == webSocketTask_;
+}
+
+bool WebSocketTask::markFailed(const std::shared_ptr<WebSocketSessionTask>& task) {
+  std::lock_guard lock(mutex_);
+  if (task != webSocketTask_) return false;
+  failed_ = true;
+  return true;
 }
 
 }  // namespace vx

@@ -43,6 +43,9 @@ class WebSocketTask final : public WebSocketConnection,
   WebSocketInfoManager& infoManager() { return infoManager_; }
   // True from connect until either side closes.
   bool opened() const;
+  // True once the connection in hand has failed: it stays opened but never
+  // opens again, and a start only reads its failure once more.
+  bool failed() const;
   bool hasConnection() const;
 
   // Reports of the connection, on the callback queue.
@@ -62,6 +65,8 @@ class WebSocketTask final : public WebSocketConnection,
 
   void sendAuthMessageToServer(std::string payload);
   bool isCurrent(const std::shared_ptr<WebSocketSessionTask>& task) const;
+  // isCurrent, marking the connection failed in the same step.
+  bool markFailed(const std::shared_ptr<WebSocketSessionTask>& task);
 
   // Every connection of this transport reads, writes and reports here, one
   // handler at a time: the reports keep the order of the frames.
@@ -71,6 +76,7 @@ class WebSocketTask final : public WebSocketConnection,
   std::shared_ptr<WebSocketConnectionDelegate> delegate_;
   std::shared_ptr<WebSocketSessionTask> webSocketTask_;
   bool opened_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace vx

@@ -30,6 +30,7 @@ void WebSocketTask::didClose(const std::shared_ptr<WebSocketSessionTask>& task, 
     if (task != webSocketTask_) return;
     webSocketTask_.reset();
     opened_ = false;
+    failed_ = false;
   }
   logDebug("WS connection closed");
   if (auto target = delegate()) target->onDisconnected(*this, std::nullopt);
@@ -37,9 +38,12 @@ void WebSocketTask::didClose(const std::shared_ptr<WebSocketSessionTask>& task, 
 
 void WebSocketTask::didReceive(const std::shared_ptr<WebSocketSessionTask>& task,
                                const WebSocketReceiveResult& result) {
-  if (!isCurrent(task)) return;
+  const auto* error = std::get_if<PlatformError>(&result);
+  // Marked in the step that finds the connection ours: a close meanwhile
+  // never leaves the next connection marked as failed.
+  if (!(error ? markFailed(task) : isCurrent(task))) return;
   auto target = delegate();
-  if (const auto* error = std::get_if<PlatformError>(&result)) {
+  if (error) {
     logDebug("Receive error: " + error->description);
     if (target) target->onError(*this, *error);
   } else if (const auto* text = std::get_if<std::string>(&result)) {

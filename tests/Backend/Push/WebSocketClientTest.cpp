@@ -230,6 +230,57 @@ TEST_F(WebSocketClientTest, RestartRecordsTheClosedChannelBeforeItReconnects) {
   EXPECT_TRUE(logReaches("WebSocket connection error: "));
 }
 
+// How a channel's connect fails before it opens, so that no silence watch is
+// left running to restart it.
+struct FailedConnectCase {
+  const char* name;
+  enum { firstConnect, silenceRestart } when;
+};
+
+class WebSocketFailedConnectTest : public WebSocketClientTest,
+                                   public ::testing::WithParamInterface<FailedConnectCase> {
+ protected:
+  void failTheConnect() {
+    if (GetParam().when == FailedConnectCase::silenceRestart) {
+      endpoint_.setAnswerRtmPings(false);
+      shortenSilenceWatch(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+      connect();
+    }
+    endpoint_.setRefuseConnections(true);
+    if (GetParam().when == FailedConnectCase::firstConnect) startChannel(domain_);
+    ASSERT_TRUE(endpoint_.waitUntil([](const Record& record) { return record.refused >= 1; }));
+    ASSERT_TRUE(logReaches("WebSocket connection error: "));
+    ASSERT_TRUE(settingReaches(domain_, Setting::NETWORK_CONNECTION_ERROR, "2"));
+    // The new connection is kept: no restart of its own while the test looks.
+    backgroundTimings() = BackgroundTimings{};
+  }
+};
+
+TEST_P(WebSocketFailedConnectTest, TheServiceStartingTheChannelAgainConnectsAnew) {
+  failTheConnect();
+  const std::size_t before = endpoint_.record().connections.size();
+  endpoint_.setRefuseConnections(false);
+  startChannel(domain_);
+  ASSERT_TRUE(endpoint_.waitForAuthentication(before));
+  EXPECT_TRUE(settingReaches(domain_, Setting::HAS_WEBSOCKET, "1"));
+  EXPECT_TRUE(settingReaches(domain_, Setting::NETWORK_CONNECTION_ERROR, "0"));
+  EXPECT_EQ(log_.count("Creating new ws client for the domain."), 1u);
+
+  // A start of the connected channel keeps its connection.
+  startChannel(domain_);
+  std::this_thread::sleep_for(test::kSettle);
+  const Record record = endpoint_.record();
+  EXPECT_EQ(record.connections.size(), before + 1);
+  EXPECT_FALSE(record.connections.back().closeCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebSocketFailedConnectTest,
+                         ::testing::Values(FailedConnectCase{"first connect refused",
+                                                             FailedConnectCase::firstConnect},
+                                           FailedConnectCase{"silence restart refused",
+                                                             FailedConnectCase::silenceRestart}),
+                         test::NameOfCase());
+
 TEST_F(WebSocketClientTest, UntrustedCertificateIsRefused) {
   FakeWebSocketEndpoint untrusted(FakeWebSocketEndpoint::Options{.untrusted = true});
   untrusted.serveRealTimeFor(server_);

@@ -184,6 +184,7 @@ TEST_F(WebSocketTaskTest, LostConnectionFailsEveryArmedReadAndLeavesTheTransport
   EXPECT_EQ(delegate->events(), (Events{"connected", kLost, kLost}));
   EXPECT_TRUE(task->opened());
   EXPECT_TRUE(task->hasConnection());
+  EXPECT_TRUE(task->failed());
 
   // Still opened: a new start only arms a read on the failed connection.
   task->start();
@@ -191,6 +192,11 @@ TEST_F(WebSocketTaskTest, LostConnectionFailsEveryArmedReadAndLeavesTheTransport
   EXPECT_EQ(delegate->events().back(), kLost);
   EXPECT_EQ(endpoint.record().connections.size(), 1u);
   EXPECT_EQ(log_.count("Receive error: The network connection was lost"), 3u);
+
+  // Closed, the transport holds no failed connection: the next start connects.
+  task->closeSocket();
+  EXPECT_FALSE(task->failed());
+  startAndAwaitAuthentication(*task, endpoint, 1);
 }
 
 TEST_F(WebSocketTaskTest, WithoutDelegateReadingStopsAfterAMessageAndAFailureIsOnlyLogged) {
