@@ -6,6 +6,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,21 @@ constexpr const char* esClientWakeupSemaphore = "/w+zi4dqoKXHevMCBKRcVJH";
 // At an orderly stop, calls in progress get this long to finish before the
 // server cancels them, so that no long-lived stream holds the stop up.
 constexpr auto serverShutdownGrace = std::chrono::seconds(2);
+
+// Stops the server, giving the calls in progress their grace. A handler that
+// awaits a File Provider extension ends only once the extension answers, and
+// the server waits for every handler: when the grace has passed, the calls to
+// the extensions are given up as well, as the server gives up its own.
+void shutDownServer(grpc::Server& server) {
+  boost::asio::steady_timer graceEnd(platform::poolExecutor(), serverShutdownGrace);
+  graceEnd.async_wait([](const boost::system::error_code& error) {
+    if (!error) {
+      ServerEventLoopGroup::giveUpCalls();
+    }
+  });
+  server.Shutdown(std::chrono::system_clock::now() + serverShutdownGrace);
+  graceEnd.cancel();
+}
 
 // The providers that the server serves, in the order they are registered.
 struct ServiceProviders {
@@ -132,7 +148,7 @@ void BackendMain::startupGRPC() {
   }
   // This thread runs no reactor, so it may shut the server down.
   ProcessStop::shared().wait();
-  server->Shutdown(std::chrono::system_clock::now() + serverShutdownGrace);
+  shutDownServer(*server);
   server->Wait();
   logWarning("Server stopped running");
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Backend/Extension/ProviderCallError.h"
+#include "Backend/Service/ServerEventLoopGroup.h"
 
 namespace vx {
 
@@ -48,6 +49,9 @@ void startCall(RpcProvider::Stub& stub, std::shared_ptr<grpc::Channel> channel,
   auto call = std::make_shared<Call>(std::move(channel), eventLoop, std::move(request),
                                      std::move(completion));
   Call& started = *call;
+  // The stop of the event loop cancels the call if the extension has not
+  // answered by then.
+  ServerEventLoopGroup::trackCall(std::shared_ptr<grpc::ClientContext>(call, &call->context));
   CallDone done = [call = std::move(call)](grpc::Status status) mutable {
     auto handedOver = std::move(call);
     const auto eventLoop = handedOver->eventLoop;

@@ -18,7 +18,9 @@ namespace vx {
 // construction (the gRPC server's one-thread group); an awaiting task then
 // resumes on its own executor. A call keeps its context and the channel until
 // it completes, also when the client is closed or dropped before; the event
-// loop stays up until then as well.
+// loop stays up until then as well. The loop's stop does not wait for an
+// extension that never answers: it cancels the calls still in flight, which
+// then end with CANCELLED.
 class RpcProviderClient {
  public:
   // A plaintext channel to the unix socket at `socketPath`, taken exactly as

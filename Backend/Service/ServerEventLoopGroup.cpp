@@ -1,10 +1,14 @@
 #include "Backend/Service/ServerEventLoopGroup.h"
 
+#include <grpcpp/client_context.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "Backend/Service/ClientCallRegistry.h"
 
 namespace vx {
 
@@ -14,6 +18,8 @@ struct Group {
   boost::asio::io_context context{1};
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work =
       boost::asio::make_work_guard(context);
+  // Shared, so that it can be closed without holding the group's lock.
+  std::shared_ptr<ClientCallRegistry> calls = std::make_shared<ClientCallRegistry>();
   std::thread thread{[this] {
     context.run();
   }};
@@ -23,6 +29,15 @@ std::mutex groupMutex;
 // Never destroyed with the process: a running group's thread is not joined
 // when the process ends.
 Group* serverEventLoopGroup = nullptr;
+
+// The calls of the running group, or none while no group runs.
+std::shared_ptr<ClientCallRegistry> runningGroupsCalls() {
+  std::lock_guard lock(groupMutex);
+  if (serverEventLoopGroup == nullptr) {
+    return nullptr;
+  }
+  return serverEventLoopGroup->calls;
+}
 
 }  // namespace
 
@@ -42,6 +57,8 @@ void ServerEventLoopGroup::shutdownGracefully() {
   if (!group) {
     return;
   }
+  // Otherwise the thread would run until the last extension had answered.
+  group->calls->close();
   group->work.reset();
   if (group->thread.get_id() == std::this_thread::get_id()) {
     // Ending the group from its own thread: the thread cannot join itself.
@@ -59,6 +76,20 @@ std::optional<boost::asio::any_io_executor> ServerEventLoopGroup::executor() {
     return std::nullopt;
   }
   return serverEventLoopGroup->context.get_executor();
+}
+
+void ServerEventLoopGroup::trackCall(const std::shared_ptr<grpc::ClientContext>& context) {
+  if (const auto calls = runningGroupsCalls()) {
+    calls->track(context);
+  } else {
+    context->TryCancel();
+  }
+}
+
+void ServerEventLoopGroup::giveUpCalls() {
+  if (const auto calls = runningGroupsCalls()) {
+    calls->close();
+  }
 }
 
 }  // namespace vx

@@ -4,6 +4,10 @@
 #include <memory>
 #include <optional>
 
+namespace grpc {
+class ClientContext;
+}  // namespace grpc
+
 namespace vx {
 
 // The one-thread event loop of the gRPC server start: the server-started step
@@ -13,10 +17,21 @@ class ServerEventLoopGroup {
  public:
   // Makes the group and starts its thread; replaces nothing when one runs.
   static void start();
-  // Lets queued work finish, then ends the thread and forgets the group.
+  // Gives up the group's client calls (giveUpCalls), lets queued work
+  // finish, then ends the thread and forgets the group.
   static void shutdownGracefully();
   // The group's executor, or none while no group runs.
   static std::optional<boost::asio::any_io_executor> executor();
+
+  // A call to a File Provider extension completes on the group's thread and
+  // keeps the group running until it does, for as long as the extension takes.
+  // Each such call is tracked from its start, so that the stop does not wait
+  // for an extension that never answers. A call tracked while no group runs,
+  // or after the group gave up its calls, is cancelled at once.
+  static void trackCall(const std::shared_ptr<grpc::ClientContext>& context);
+  // Cancels the running group's tracked calls still in flight, and every call
+  // tracked later; each completes with CANCELLED. The group goes on running.
+  static void giveUpCalls();
 };
 
 }  // namespace vx

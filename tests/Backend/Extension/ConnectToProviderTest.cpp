@@ -11,6 +11,7 @@
 #include "Backend/Extension/ProviderLinkError.h"
 #include "Backend/Service/ServerEventLoopGroup.h"
 #include "tests/Backend/Service/ServiceStoreFixture.h"
+#include "tests/Common/Utilities/CoroutineTestSupport.h"
 #include "tests/fixtures/FakeRpcProviderServer.h"
 
 namespace vx {
@@ -229,6 +230,56 @@ TEST_F(ConnectToProviderTest, APinOutlivesItsClosedClientAndEndsWithTheExtension
   EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(status.error_message(), "No such item");
   EXPECT_EQ(provider.methods(), (Methods{"Version", "Pin", "Pin"}));
+}
+
+// The stop of the event loop does not wait for an extension that never
+// answers: the calls it holds, awaited or not, end with a failure.
+TEST_F(ConnectToProviderTest, TheEventLoopStopCancelsTheCallsTheExtensionHolds) {
+  testing::FakeRpcProviderServer provider(providerSocket());
+  storeSocket(providerSocket());
+  auto client = connect();
+  provider.holdCalls("Pin");
+  std::promise<grpc::Status> started;
+  client->startPin(pinOf("item-1"), [&](const grpc::Status& status) { started.set_value(status); });
+  auto awaited = test::start(platform::poolExecutor(), client->pin(pinOf("item-2")));
+  ASSERT_TRUE(provider.waitForHeldCalls(2));
+  client->close();
+  client.reset();
+
+  auto stopped = std::async(std::launch::async, [] { ServerEventLoopGroup::shutdownGracefully(); });
+  const bool stopEnded = test::readyWithin(stopped, test::kPatience);
+  // A stop that still waits ends once the extension answers.
+  provider.releaseHeldCalls();
+  stopped.get();
+  ServerEventLoopGroup::start();
+  ASSERT_TRUE(stopEnded) << "the stop waited for the extension";
+
+  const auto isGivenUp = [](const grpc::Status& status) {
+    return status.error_code() == grpc::StatusCode::CANCELLED ||
+           status.error_code() == grpc::StatusCode::UNAVAILABLE;
+  };
+  const grpc::Status startedStatus = started.get_future().get();
+  EXPECT_TRUE(isGivenUp(startedStatus)) << startedStatus.error_code();
+  const auto awaitedFailure = failureOf([&] { awaited.get(); });
+  EXPECT_EQ(awaitedFailure.kind, "call") << awaitedFailure.text;
+  ASSERT_TRUE(awaitedFailure.status.has_value());
+  EXPECT_TRUE(isGivenUp(*awaitedFailure.status)) << awaitedFailure.text;
+}
+
+// Once the calls are given up (the process stop does so when the server's
+// grace has passed), a call started later fails at once, also one that the
+// extension would answer.
+TEST_F(ConnectToProviderTest, ACallStartedAfterTheCallsWereGivenUpIsCancelled) {
+  testing::FakeRpcProviderServer provider(providerSocket());
+  storeSocket(providerSocket());
+  const auto client = connect();
+  ServerEventLoopGroup::giveUpCalls();
+  const auto failure = failureOf([&] { run(client->pin(pinOf("item-1"))); });
+  ServerEventLoopGroup::shutdownGracefully();
+  ServerEventLoopGroup::start();
+  EXPECT_EQ(failure.kind, "call") << failure.text;
+  ASSERT_TRUE(failure.status.has_value());
+  EXPECT_EQ(failure.status->error_code(), grpc::StatusCode::CANCELLED);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <future>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "stelvo_mac.grpc.pb.h"
 #include "tests/Backend/Handlers/ClientStream.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
+#include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/FakeRpcProviderServer.h"
 
 namespace vx {
@@ -138,6 +142,69 @@ TEST_F(StelvoMacEndToEndTest, PinnedRootsAreStoredStreamedAndUnpinned) {
   }
   stream->Finish();
 }
+
+class StopWithAnUnansweredExtensionCallTest;
+
+// An operation whose call to the extension is left unanswered, and what its
+// caller sees once the backend has stopped.
+struct UnansweredOperation {
+  const char* name;
+  const char* heldMethod;
+  grpc::Status (StopWithAnUnansweredExtensionCallTest::*call)();
+  bool callerSucceeds;
+};
+
+void PrintTo(const UnansweredOperation& operation, std::ostream* out) {
+  *out << operation.name;
+}
+
+class StopWithAnUnansweredExtensionCallTest
+    : public StelvoMacEndToEndTest,
+      public ::testing::WithParamInterface<UnansweredOperation> {
+ public:
+  // Awaits its FileInfo.
+  grpc::Status fileInfoMac() {
+    FileInfoMacParams request;
+    request.mutable_domain()->set_name(domain_.name());
+    request.set_path("/Shared/plan.txt");
+    FileInfoMacResult reply;
+    return mac_->FileInfoMac(context().get(), request, &reply);
+  }
+  // Answers before its Pin does.
+  grpc::Status signalUnpinAllItems() {
+    SetPinRootItemsParams store;
+    *store.mutable_domain() = domain_;
+    store.mutable_pinneditems()->add_pinneditems()->set_identifier("root-1");
+    EmptyResult empty;
+    const grpc::Status stored = stub_->SetPinRootItems(context().get(), store, &empty);
+    if (!stored.ok()) return stored;
+    UnpinAllItemsParams unpinAll;
+    *unpinAll.mutable_domain() = domain_;
+    UnpinAllItemsResult unpinned;
+    return stub_->SignalUnpinAllItems(context().get(), unpinAll, &unpinned);
+  }
+};
+
+TEST_P(StopWithAnUnansweredExtensionCallTest, TheOrderlyStopEndsTheProcess) {
+  provider_->holdCalls(GetParam().heldMethod);
+  auto outcome = std::async(std::launch::async, [this] { return (this->*GetParam().call)(); });
+  ASSERT_TRUE(provider_->waitForHeldCalls(1));
+  backend_->sendSignal(SIGTERM);
+  const auto exitStatus = backend_->waitForExit();
+  // A backend that still waits for the extension ends once it answers.
+  provider_->releaseHeldCalls();
+  EXPECT_EQ(exitStatus, 0) << "the backend kept running after SIGTERM";
+  EXPECT_EQ(outcome.get().ok(), GetParam().callerSucceeds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StelvoMac, StopWithAnUnansweredExtensionCallTest,
+    ::testing::Values(
+        UnansweredOperation{"FileInfoMac", "FileInfo",
+                            &StopWithAnUnansweredExtensionCallTest::fileInfoMac, false},
+        UnansweredOperation{"SignalUnpinAllItems", "Pin",
+                            &StopWithAnUnansweredExtensionCallTest::signalUnpinAllItems, true}),
+    test::NameOfCase());
 
 }  // namespace
 }  // namespace vx
