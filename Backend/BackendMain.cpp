@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -76,6 +77,10 @@ std::variant<BackendMain, int> BackendMain::parse(int argc, const char* const* a
 }
 
 int BackendMain::main(int argc, const char* const* argv) {
+  // The launcher may close the pipe of our output at any time, the start-up
+  // line or a failure text still to come: a write then fails instead of
+  // ending the process unlogged, with the store left open.
+  std::signal(SIGPIPE, SIG_IGN);
   auto parsed = parse(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) {
     return *status;

@@ -171,6 +171,19 @@ TEST_F(BackendProcessTest, SocketLocationInAMissingFolderIsLoggedAndStartupGoesO
   }));
 }
 
+// The start-up line goes to a pipe that its reader has closed: the backend
+// serves on, and stops in order.
+TEST_F(BackendProcessTest, AStandardOutputWithoutReaderEndsNothing) {
+  BackendChild backend(backendExecutable, container, {});
+  backend.closeStandardOutput();
+  ASSERT_TRUE(test::eventually([&] {
+    return test::backendLogText(container).find("Server started on port") != std::string::npos;
+  })) << backend.standardError();
+  EXPECT_EQ(test::callMethod(socketPath, "/Stelvo/NoSuchMethod").error_code(), statusUnimplemented);
+  backend.sendSignal(SIGTERM);
+  EXPECT_EQ(backend.waitForExit(), std::optional<int>(0));
+}
+
 TEST_F(BackendProcessTest, SigusrOneIsHandledAndDoesNotEndTheProcess) {
   auto backend = start({});
   backend->sendSignal(SIGUSR1);
