@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -28,6 +30,28 @@ std::string folderName(const std::string& identifier) {
   return name == "." || name == ".." || name.empty() ? "_" + name : name;
 }
 
+// A field of the wrong type (an edit by hand, another build) reads as absent:
+// a registry that could not be opened would fail every domain operation, and
+// no change could ever rewrite it.
+std::string stringField(const nlohmann::json& entry, const char* key) {
+  const auto found = entry.find(key);
+  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool boolField(const nlohmann::json& entry, const char* key, bool fallback) {
+  const auto found = entry.find(key);
+  return found != entry.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
+std::uint32_t bitsField(const nlohmann::json& entry, const char* key) {
+  const auto found = entry.find(key);
+  if (found == entry.end() || !found->is_number_unsigned() ||
+      found->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(found->get<std::uint64_t>());
+}
+
 std::vector<FileProviderDomain> readRegistry(const std::filesystem::path& file) {
   std::vector<FileProviderDomain> domains;
   std::ifstream in(file);
@@ -45,11 +69,11 @@ std::vector<FileProviderDomain> readRegistry(const std::filesystem::path& file) 
     }
     FileProviderDomain domain;
     domain.identifier = entry["identifier"].get<std::string>();
-    domain.displayName = entry.value("displayName", std::string());
-    domain.connected = entry.value("connected", true);
-    domain.disconnectReason = entry.value("disconnectReason", std::string());
-    domain.testingModes = entry.value("testingModes", std::uint32_t{0});
-    domain.disconnectOptions = entry.value("disconnectOptions", std::uint32_t{0});
+    domain.displayName = stringField(entry, "displayName");
+    domain.connected = boolField(entry, "connected", true);
+    domain.disconnectReason = stringField(entry, "disconnectReason");
+    domain.testingModes = bitsField(entry, "testingModes");
+    domain.disconnectOptions = bitsField(entry, "disconnectOptions");
     domains.push_back(std::move(domain));
   }
   return domains;

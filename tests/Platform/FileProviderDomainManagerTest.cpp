@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -47,6 +48,27 @@ TEST_F(FileProviderDomainManagerTest, DomainsAndTheirConnectionStateOutliveThePr
   const auto after = FileProviderDomainManager::open(file_)->getDomains();
   ASSERT_EQ(after.size(), 1u);
   EXPECT_TRUE(after[0].connected);
+}
+
+// A registry edited by hand or written by another build: a field of the
+// wrong type reads as absent, the domain stays, and the next change rewrites
+// the file whole.
+TEST_F(FileProviderDomainManagerTest, FieldsOfTheWrongTypeReadAsAbsent) {
+  const char* entries[] = {
+      R"({"identifier":"app#0","connected":"yes"})",
+      R"({"identifier":"app#0","displayName":null,"disconnectReason":7})",
+      R"({"identifier":"app#0","testingModes":1e20,"disconnectOptions":-1})",
+      R"({"identifier":"app#0","testingModes":4294967296,"disconnectOptions":"1"})",
+  };
+  for (const char* entry : entries) {
+    SCOPED_TRACE(entry);
+    std::ofstream(file_) << "[" << entry << "]";
+    auto registry = FileProviderDomainManager::open(file_);
+    ASSERT_EQ(registry->getDomains(), (std::vector<FileProviderDomain>{{"app#0"}}));
+    registry->addDomain({"app#1", "bob@vx.example"});
+    EXPECT_EQ(FileProviderDomainManager::open(file_)->getDomains(),
+              (std::vector<FileProviderDomain>{{"app#0"}, {"app#1", "bob@vx.example"}}));
+  }
 }
 
 TEST_F(FileProviderDomainManagerTest, UnknownDomainsHaveNoManagerAndCannotBeChanged) {
