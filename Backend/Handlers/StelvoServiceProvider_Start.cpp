@@ -83,6 +83,18 @@ boost::asio::awaitable<void> removeLeftoverProviderDomain(const Domain& domain) 
   co_await std::move(remove);
 }
 
+// A setting that Start can do without: a failed save is logged after
+// `failurePrefix`, and Start goes on.
+boost::asio::awaitable<void> saveOneOrLog(const Domain& domain, SettingKey key, std::string value,
+                                          std::string failurePrefix) {
+  try {
+    auto save = saveOne(domain, key, std::move(value));
+    co_await std::move(save);
+  } catch (...) {
+    logError(failurePrefix + plainRendering(std::current_exception()));
+  }
+}
+
 // Team folder name, network folder name and team folder account from the
 // status the login cached; the account is needed, the names are not.
 boost::asio::awaitable<void> storeFolderSettings(const Domain& domain, SettingsMap& settings) {
@@ -90,20 +102,14 @@ boost::asio::awaitable<void> storeFolderSettings(const Domain& domain, SettingsM
   if (auto status = holder.systemStatus(domain);
       status && status->teamFolderEnabled && !status->teamFolderName.empty()) {
     settings[Setting::TEAM_FOLDER_NAME] = status->teamFolderName;
-    try {
-      auto save = saveOne(domain, Setting::TEAM_FOLDER_NAME, status->teamFolderName);
-      co_await std::move(save);
-    } catch (...) {
-      logError("Setting team folder name failed: " + plainRendering(std::current_exception()));
-    }
+    auto save = saveOneOrLog(domain, Setting::TEAM_FOLDER_NAME, status->teamFolderName,
+                             "Setting team folder name failed: ");
+    co_await std::move(save);
   }
   if (auto status = holder.systemStatus(domain); status && !status->networkFolderName.empty()) {
-    try {
-      auto save = saveOne(domain, Setting::NETWORK_SHARE_FOLDER_NAME, status->networkFolderName);
-      co_await std::move(save);
-    } catch (...) {
-      logError("Setting network folder name failed: " + plainRendering(std::current_exception()));
-    }
+    auto save = saveOneOrLog(domain, Setting::NETWORK_SHARE_FOLDER_NAME, status->networkFolderName,
+                             "Setting network folder name failed: ");
+    co_await std::move(save);
   }
   if (settings.count(Setting::TEAM_FOLDER_ACCOUNT) != 0) {
     co_return;

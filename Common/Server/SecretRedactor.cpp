@@ -30,12 +30,17 @@ bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
          strncasecmp(text.data() + at, word.data(), word.size()) == 0;
 }
 
+template <std::size_t N>
+bool isOneOf(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](std::string_view listed) {
+    return listed.size() == name.size() && startsWithNoCase(name, 0, listed);
+  });
+}
+
 // The length of the secret name that starts at `at` and is directly followed
 // by `next`; none when no name stands there.
-template <std::size_t N>
-std::optional<std::size_t> nameBefore(std::string_view text, std::size_t at,
-                                      const std::array<std::string_view, N>& names, char next) {
-  for (std::string_view name : names) {
+std::optional<std::size_t> secretNameBefore(std::string_view text, std::size_t at, char next) {
+  for (std::string_view name : kSecretNames) {
     std::size_t end = at + name.size();
     if (startsWithNoCase(text, at, name) && end < text.size() && text[end] == next) {
       return name.size();
@@ -73,31 +78,43 @@ std::string replaceAll(std::string_view text, MatchAt matchAt) {
   return result;
 }
 
+// A match whose name stands at the start of the text or right after a lead
+// character: `matchName(nameAt)` tries the name at each such place in turn.
+template <class IsLead, class MatchName>
+std::optional<Match> atStartOrAfterLead(std::string_view text, std::size_t at, IsLead isLead,
+                                        MatchName matchName) {
+  if (at == 0) {
+    if (auto match = matchName(at)) return match;
+  }
+  return isLead(text[at]) ? matchName(at + 1) : std::nullopt;
+}
+
+bool isLineBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
 // A header line of credentials, at the start of the text or of a line, up to
 // the line's end: "Cookie: sid=1" becomes "Cookie: ***".
 std::optional<Match> headerLineAt(std::string_view text, std::size_t at) {
-  for (std::size_t lead = 0; lead < 2; ++lead) {
-    if (lead == 0 && at != 0) continue;
-    if (lead == 1 && text[at] != '\r' && text[at] != '\n') continue;
-    std::size_t nameAt = at + lead;
+  return atStartOrAfterLead(text, at, isLineBreak, [&](std::size_t nameAt) -> std::optional<Match> {
     for (std::string_view header : kSecretHeaders) {
       if (!startsWithNoCase(text, nameAt, header)) continue;
       std::size_t colon = skipSpaces(text, nameAt + header.size());
       if (colon >= text.size() || text[colon] != ':') continue;
       std::size_t end = text.find_first_of("\r\n", colon + 1);
       if (end == std::string_view::npos) end = text.size();
-      std::string replacement(text.substr(at, lead + header.size()));
+      std::string replacement(text.substr(at, nameAt - at + header.size()));
       return Match{end, replacement + ": ***"};
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 // "<password>pw</password>" becomes "<password>***</password>"; the element
 // must hold text alone and close with its own name.
 std::optional<Match> xmlElementAt(std::string_view text, std::size_t at) {
   if (text[at] != '<') return std::nullopt;
-  auto length = nameBefore(text, at + 1, kSecretNames, '>');
+  auto length = secretNameBefore(text, at + 1, '>');
   if (!length) return std::nullopt;
   std::string_view name = text.substr(at + 1, *length);
   std::size_t close = text.find('<', at + 2 + *length);
@@ -113,7 +130,7 @@ std::optional<Match> xmlElementAt(std::string_view text, std::size_t at) {
 // "\"token\" : \"t\"" becomes "\"token\":\"***\"".
 std::optional<Match> jsonMemberAt(std::string_view text, std::size_t at) {
   if (text[at] != '"') return std::nullopt;
-  auto length = nameBefore(text, at + 1, kSecretNames, '"');
+  auto length = secretNameBefore(text, at + 1, '"');
   if (!length) return std::nullopt;
   std::size_t colon = skipSpaces(text, at + 2 + *length);
   if (colon >= text.size() || text[colon] != ':') return std::nullopt;
@@ -131,25 +148,19 @@ bool isFieldLead(char c) {
 // A form field or query item at the start of the text or after a separator:
 // "&code=123456" becomes "&code=***".
 std::optional<Match> formFieldAt(std::string_view text, std::size_t at) {
-  for (std::size_t lead = 0; lead < 2; ++lead) {
-    if (lead == 0 && at != 0) continue;
-    if (lead == 1 && !isFieldLead(text[at])) continue;
-    std::size_t nameAt = at + lead;
-    auto length = nameBefore(text, nameAt, kSecretNames, '=');
-    if (!length) continue;
+  return atStartOrAfterLead(text, at, isFieldLead, [&](std::size_t nameAt) -> std::optional<Match> {
+    auto length = secretNameBefore(text, nameAt, '=');
+    if (!length) return std::nullopt;
     std::size_t end = nameAt + *length + 1;
     while (end < text.size() && text[end] != '&' && !isSpace(text[end])) ++end;
-    return Match{end, std::string(text.substr(at, lead + *length)) + "=***"};
-  }
-  return std::nullopt;
+    return Match{end, std::string(text.substr(at, nameAt - at + *length)) + "=***"};
+  });
 }
 
 }  // namespace
 
 bool SecretRedactor::isSecretName(const std::string& name) {
-  return std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](std::string_view secret) {
-    return secret.size() == name.size() && startsWithNoCase(name, 0, secret);
-  });
+  return isOneOf(kSecretNames, name);
 }
 
 std::string SecretRedactor::redactText(const std::string& text) {
@@ -166,11 +177,7 @@ std::string SecretRedactor::redactURL(const std::string& url) {
 }
 
 std::string SecretRedactor::redactHeader(const std::string& name, const std::string& value) {
-  bool secret =
-      std::any_of(kSecretHeaders.begin(), kSecretHeaders.end(), [&](std::string_view header) {
-        return header.size() == name.size() && startsWithNoCase(name, 0, header);
-      });
-  return secret ? mask : value;
+  return isOneOf(kSecretHeaders, name) ? mask : value;
 }
 
 std::vector<std::pair<std::string, std::string>> SecretRedactor::redactParameters(
