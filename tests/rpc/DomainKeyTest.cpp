@@ -55,7 +55,9 @@ TEST(DomainKeyTest, AgreesWithTheSchemasValueEquality) {
     const bool expected = vx::messagesEqual(c.a, c.b);
     EXPECT_EQ(equal(c.a, c.b), expected);
     EXPECT_EQ(equal(c.b, c.a), expected);
-    if (expected) EXPECT_EQ(hash(c.a), hash(c.b));
+    if (expected) {
+      EXPECT_EQ(hash(c.a), hash(c.b));
+    }
   }
   EXPECT_FALSE(equal(base, withUnknownField(base, 1)));
   EXPECT_TRUE(equal(domain("a", Domain::NEW, 0.0), domain("a", Domain::NEW, -0.0)));
