@@ -119,7 +119,16 @@ void CurlMultiLoop::collectFinished() {
     auto handle = byHandle_.find(message->easy_handle);
     if (handle == byHandle_.end()) continue;
     TransferId id = handle->second;
-    active_[id]->finish(message->data.result);
+    CurlTransfer& transfer = *active_[id];
+    if (transfer.prepareRetryOnNewConnection(message->data.result)) {
+      CURL* easy = message->easy_handle;
+      curl_multi_remove_handle(multi_, easy);
+      if (curl_multi_add_handle(multi_, easy) == CURLM_OK) continue;
+      transfer.fail(UrlErrorCode::unknown, "the transfer could not be started again");
+      remove(id);
+      continue;
+    }
+    transfer.finish(message->data.result);
     remove(id);
   }
 }

@@ -173,6 +173,8 @@ std::size_t CurlTransfer::onUploadRead(char* buffer, std::size_t size, std::size
                                        void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   transfer->touch();
+  // The source cannot be read again from its start.
+  transfer->uploadRead_ = true;
   try {
     return transfer->request_.multipart->source.read(buffer, size * count);
   } catch (const std::exception& e) {
@@ -228,6 +230,27 @@ void CurlTransfer::finish(CURLcode code) {
   curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
   complete(HttpError::transport(platformErrorFromCurl(cause, osErrno, detail, proxyStatus),
                                 currentURL()));
+}
+
+bool CurlTransfer::prepareRetryOnNewConnection(CURLcode code) {
+  if (retried_ || uploadRead_) return false;
+  if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) {
+    return false;
+  }
+  long headerBytes = 0;
+  long newConnections = 0;
+  curl_easy_getinfo(easy_, CURLINFO_HEADER_SIZE, &headerBytes);
+  curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &newConnections);
+  // libcurl already sends again on a few cached connections; when all it
+  // tried were closed ones, a new connection is what the request needs. A
+  // new connection that failed is the server's answer and stands.
+  if (headerBytes != 0 || newConnections != 0) return false;
+  retried_ = true;
+  errorBuffer_[0] = '\0';
+  response_ = HttpResponse();
+  curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+  touch();
+  return true;
 }
 
 void CurlTransfer::fail(int urlErrorCode, const std::string& detail) {

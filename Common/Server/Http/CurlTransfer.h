@@ -28,6 +28,11 @@ class CurlTransfer {
   CURL* handle() const { return easy_; }
   // Completes the request from the transfer's own result code.
   void finish(CURLcode code);
+  // True when the failure `code` came from a kept-alive connection that the
+  // server had closed (no reply began, nothing of the upload was read) and
+  // the transfer has not been sent again yet: it is then set to go out once
+  // more on a new connection, and the caller adds it back.
+  bool prepareRetryOnNewConnection(CURLcode code);
   // Completes the request with a failure of our own (cancel, idle time-out).
   void fail(int urlErrorCode, const std::string& detail);
   std::chrono::steady_clock::time_point idleDeadline() const;
@@ -62,6 +67,8 @@ class CurlTransfer {
   std::chrono::steady_clock::time_point lastActivity_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   bool completed_ = false;
+  bool uploadRead_ = false;
+  bool retried_ = false;
 };
 
 }  // namespace vx

@@ -114,6 +114,35 @@ TEST(HttpProviderTest, RequestsAddedBackToBackAllComplete) {
   }
 }
 
+// A burst leaves several kept-alive connections; the server closes them all
+// once they have been idle past its keep-alive time (1 s for the fake server).
+// The next request must still get its reply: a connection the server closed
+// is not one to fail a request on.
+TEST(HttpProviderTest, ARequestAfterTheServerClosedIdleConnectionsGetsItsReply) {
+  FakeVaultrixServer server;
+  server.reply("/feedback.php", "thanks");
+  server.failNext("/feedback.php", Fault::slow(std::chrono::milliseconds(200)), 12);
+  HttpProvider provider = plainProvider();
+  constexpr int kBurst = 12;
+  std::vector<std::promise<HttpResult>> burst(kBurst);
+  for (auto& reply : burst) {
+    provider.request(postTo(server, StatusValidation::successCodes),
+                     [&reply](HttpResult result) { reply.set_value(std::move(result)); });
+  }
+  for (auto& reply : burst) {
+    auto result = reply.get_future().get();
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int i = 0; i < 3; ++i) {
+    auto response =
+        testing::runAwaitable<HttpResponse>([&]() -> boost::asio::awaitable<HttpResponse> {
+          co_return co_await provider.request(postTo(server, StatusValidation::successCodes));
+        });
+    EXPECT_EQ(response.body, "thanks") << "request " << i;
+  }
+}
+
 // The fake server compresses an XML reply, so a long one comes small on the
 // wire: the bound holds for what it decodes to, and for a length announced
 // before any of the body.
