@@ -2,6 +2,12 @@
 // keep-alive, beside libcurl alone on one reused handle sending the same
 // request (compressed replies accepted) to the same server in the same run.
 //
+// The argument of a row picks the endpoint's reply. 0: "text/xml", which the
+// fake server's HTTP library compresses with brotli at its highest quality, a
+// cost (about 0.5 ms here) that then dominates every request on both sides.
+// 1: the same body as "application/xml; charset=utf-8", which it sends as it
+// is, so that the rows compare the two clients and not the server.
+//
 // A request of a coroutine takes two thread hand-offs: to the transfer thread,
 // and its result back to the coroutine's executor. One after another, the
 // transfer thread is still waiting briefly for the next request when it comes,
@@ -30,13 +36,24 @@ namespace {
 
 const char* kPath = "/core/getsystemstatus";
 
-vx::testing::FakeVaultrixServer& server() {
-  static auto* fake = [] {
-    auto* s = new vx::testing::FakeVaultrixServer();
-    s->reply(kPath, "<xml><status><appversion>23.1</appversion></status></xml>");
-    return s;
-  }();
-  return *fake;
+vx::testing::FakeVaultrixServer* makeServer(const char* contentType) {
+  auto* fake = new vx::testing::FakeVaultrixServer();
+  vx::testing::FakeReply reply;
+  reply.body = "<xml><status><appversion>23.1</appversion></status></xml>";
+  reply.contentType = contentType;
+  fake->reply(kPath, std::move(reply));
+  return fake;
+}
+
+// `plain` as the row's argument says.
+vx::testing::FakeVaultrixServer& server(bool plain) {
+  static auto* compressed = makeServer("text/xml");
+  static auto* uncompressed = makeServer("application/xml; charset=utf-8");
+  return plain ? *uncompressed : *compressed;
+}
+
+bool plainEndpoint(const benchmark::State& state) {
+  return state.range(0) != 0;
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
@@ -46,7 +63,8 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
 // One reused easy handle sending the client's request.
 class LibcurlAlone {
  public:
-  LibcurlAlone() : easy_(curl_easy_init()), url_(server().baseURL() + kPath) {
+  explicit LibcurlAlone(bool plain)
+      : easy_(curl_easy_init()), url_(server(plain).baseURL() + kPath) {
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_.c_str());
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -70,17 +88,17 @@ class LibcurlAlone {
 };
 
 void BM_LibcurlAlone(benchmark::State& state) {
-  LibcurlAlone curl;
+  LibcurlAlone curl(plainEndpoint(state));
   for (auto _ : state) {
     if (!curl.request()) state.SkipWithError("request failed");
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-std::shared_ptr<vx::VaultrixREST> makeClient() {
+std::shared_ptr<vx::VaultrixREST> makeClient(bool plain) {
   vx::HttpSession::setAdditionalCertificateAuthorityFile(vx::testing::FakeVaultrixServer::caFile());
   vx::ServerInfo info;
-  info.url = server().baseURL();
+  info.url = server(plain).baseURL();
   return std::make_shared<vx::VaultrixREST>(info, false, vx::ProxyInfo{}, 0);
 }
 
@@ -122,7 +140,7 @@ bool requestAll(boost::asio::io_context& caller, const std::shared_ptr<vx::Vault
 // The calling coroutines run on the benchmark's own thread, as the backend's
 // run on a pool thread: only the client's own hand-offs are measured.
 void restClientInFlight(benchmark::State& state, int inFlight) {
-  auto client = makeClient();
+  auto client = makeClient(plainEndpoint(state));
   boost::asio::io_context caller(1);
   std::string failure;
   for (auto _ : state) {
@@ -154,8 +172,8 @@ void BM_RestClientEightInFlight(benchmark::State& state) {
 void BM_RestClientPairedRatio(benchmark::State& state) {
   constexpr int kBlock = 64;
   using Clock = vx::bench::PairedTimes::Clock;
-  LibcurlAlone curl;
-  auto client = makeClient();
+  LibcurlAlone curl(plainEndpoint(state));
+  auto client = makeClient(plainEndpoint(state));
   boost::asio::io_context caller(1);
   std::string failure;
   vx::bench::PairedTimes times;
@@ -189,7 +207,7 @@ boost::asio::awaitable<std::string> requestsOnPool(benchmark::State& state,
 }
 
 void BM_RestClientOnPool(benchmark::State& state) {
-  auto client = makeClient();
+  auto client = makeClient(plainEndpoint(state));
   auto run = boost::asio::co_spawn(vx::platform::poolExecutor(), requestsOnPool(state, client),
                                    boost::asio::use_future);
   if (auto failure = run.get(); !failure.empty()) state.SkipWithError(failure.c_str());
@@ -197,7 +215,7 @@ void BM_RestClientOnPool(benchmark::State& state) {
 }
 
 void BM_RestClientFromOtherThread(benchmark::State& state) {
-  auto client = makeClient();
+  auto client = makeClient(plainEndpoint(state));
   for (auto _ : state) {
     auto done = boost::asio::co_spawn(vx::platform::poolExecutor(), statusCall(client),
                                       boost::asio::use_future);
@@ -207,7 +225,7 @@ void BM_RestClientFromOtherThread(benchmark::State& state) {
 }
 
 void BM_RestClientEightInFlightFromOtherThread(benchmark::State& state) {
-  auto client = makeClient();
+  auto client = makeClient(plainEndpoint(state));
   constexpr int kInFlight = 8;
   for (auto _ : state) {
     std::vector<std::future<int>> calls;
@@ -222,13 +240,13 @@ void BM_RestClientEightInFlightFromOtherThread(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kInFlight);
 }
 
-BENCHMARK(BM_LibcurlAlone)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RestClient)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RestClientEightInFlight)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RestClientOnPool)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RestClientPairedRatio)->UseRealTime()->MinTime(4.0);
-BENCHMARK(BM_RestClientFromOtherThread)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RestClientEightInFlightFromOtherThread)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LibcurlAlone)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClient)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClientEightInFlight)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClientOnPool)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClientPairedRatio)->UseRealTime()->MinTime(4.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClientFromOtherThread)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClientEightInFlightFromOtherThread)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 
 }  // namespace
 
