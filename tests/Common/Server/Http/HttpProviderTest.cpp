@@ -141,6 +141,20 @@ TEST(HttpProviderTest, ARequestAfterTheServerClosedIdleConnectionsGetsItsReply) 
         });
     EXPECT_EQ(response.body, "thanks") << "request " << i;
   }
+
+  // A request that fails on a new connection is not sent again.
+  FakeVaultrixServer dropping;
+  dropping.reply("/feedback.php", "thanks");
+  dropping.failNext("/feedback.php", Fault::drop());
+  try {
+    testing::runAwaitable<HttpResponse>([&]() -> boost::asio::awaitable<HttpResponse> {
+      co_return co_await provider.request(postTo(dropping, StatusValidation::successCodes));
+    });
+    ADD_FAILURE() << "a dropped request got a reply";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::underlying);
+  }
+  EXPECT_EQ(dropping.requestCount("/feedback.php"), 1u);
 }
 
 // The fake server compresses an XML reply, so a long one comes small on the
