@@ -100,6 +100,9 @@ class StreamCall {
   void fail(std::vector<Outgoing> messages, const char* reason);
   // Under the lock: the drained() waiter, once it may go on.
   std::shared_ptr<OneShotContinuation<>> drainedWaiterLocked();
+  // Counts `count` completions that were taken out under the lock as run;
+  // the drained() waiter, once it may go on.
+  std::shared_ptr<OneShotContinuation<>> settle(std::size_t count);
   static void resume(const std::shared_ptr<OneShotContinuation<>>& waiter);
   void complete(const SendCompletion& completion, const char* failureReason);
 
@@ -112,6 +115,9 @@ class StreamCall {
   bool finishIssued_ = false;
   std::atomic<bool> sendFailed_{false};
   std::shared_ptr<OneShotContinuation<>> drainedWaiter_;
+  // Completions taken out of outgoing_ that have not run yet: the stream is
+  // not drained before its senders have learnt how their messages went.
+  std::size_t settling_ = 0;
 };
 
 template <class Reply>
@@ -238,10 +244,17 @@ boost::asio::awaitable<void> StreamCall<Reply>::drained() {
 
 template <class Reply>
 std::shared_ptr<OneShotContinuation<>> StreamCall<Reply>::drainedWaiterLocked() {
-  if (outgoing_.empty() || closedReasonLocked() != nullptr) {
+  if (settling_ == 0 && (outgoing_.empty() || closedReasonLocked() != nullptr)) {
     return std::move(drainedWaiter_);
   }
   return nullptr;
+}
+
+template <class Reply>
+std::shared_ptr<OneShotContinuation<>> StreamCall<Reply>::settle(std::size_t count) {
+  std::lock_guard guard(lock_);
+  settling_ -= count;
+  return drainedWaiterLocked();
 }
 
 template <class Reply>
@@ -257,7 +270,7 @@ void StreamCall<Reply>::onWriteDone(bool ok) {
   std::vector<Outgoing> dropped;
   const char* reason = nullptr;
   Step step;
-  std::shared_ptr<OneShotContinuation<>> waiter;
+  std::size_t settled = 0;
   {
     std::lock_guard guard(lock_);
     if (!outgoing_.empty()) {
@@ -280,14 +293,15 @@ void StreamCall<Reply>::onWriteDone(bool ok) {
       writing_ = false;
       step = finishIfIdleLocked();
     }
-    waiter = drainedWaiterLocked();
+    settled = (written ? 1 : 0) + dropped.size();
+    settling_ += settled;
   }
   step.run();
   if (written) {
     complete(written->completion, ok ? nullptr : reason);
   }
   fail(std::move(dropped), reason);
-  resume(waiter);
+  resume(settle(settled));
 }
 
 template <class Reply>
@@ -313,7 +327,7 @@ template <class Reply>
 void StreamCall<Reply>::onDone() {
   std::vector<Outgoing> dropped;
   const char* reason = nullptr;
-  std::shared_ptr<OneShotContinuation<>> waiter;
+  std::size_t settled = 0;
   {
     std::lock_guard guard(lock_);
     reactor_ = nullptr;
@@ -322,10 +336,11 @@ void StreamCall<Reply>::onDone() {
                    std::make_move_iterator(outgoing_.end()));
     outgoing_.clear();
     reason = closedReasonLocked();
-    waiter = drainedWaiterLocked();
+    settled = dropped.size();
+    settling_ += settled;
   }
   fail(std::move(dropped), reason);
-  resume(waiter);
+  resume(settle(settled));
 }
 
 template <class Reply>
