@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Common/Server/Errors/CurlErrorTable.h"
+#include "Common/Server/Http/CurlHandlePool.h"
 #include "Common/Server/Http/CurlShare.h"
 #include "Common/Server/Http/CurlTrust.h"
 #include "Common/Server/Http/DownloadFile.h"
@@ -24,7 +25,7 @@ std::string trimLine(const char* data, std::size_t length) {
 
 CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& configuration,
                            std::shared_ptr<CurlShare> share, HttpCompletion completion)
-    : easy_(curl_easy_init()),
+    : easy_(CurlHandlePool::shared().take()),
       request_(std::move(request)),
       cookies_(configuration.cookieStorage),
       share_(std::move(share)),
@@ -43,7 +44,7 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
 }
 
 CurlTransfer::~CurlTransfer() {
-  curl_easy_cleanup(easy_);
+  CurlHandlePool::shared().give(easy_);
   curl_slist_free_all(headerList_);
   curl_mime_free(mime_);
 }

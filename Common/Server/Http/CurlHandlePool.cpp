@@ -1,0 +1,48 @@
+#include "Common/Server/Http/CurlHandlePool.h"
+
+#include <cstddef>
+
+namespace vx {
+namespace {
+
+// As many as a burst keeps in flight; beyond that a burst pays new handles,
+// and an idle process does not hold their buffers.
+constexpr std::size_t kMostKept = 8;
+
+}  // namespace
+
+CurlHandlePool& CurlHandlePool::shared() {
+  // Never freed: transfers may still end while the process ends.
+  static CurlHandlePool* pool = new CurlHandlePool();
+  return *pool;
+}
+
+CURL* CurlHandlePool::take() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      CURL* handle = idle_.back();
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  return curl_easy_init();
+}
+
+void CurlHandlePool::give(CURL* handle) {
+  if (handle == nullptr) return;
+  // Its session may end as soon as this returns: the share must not count the
+  // handle as its user any more.
+  curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
+  curl_easy_reset(handle);
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kMostKept) {
+      idle_.push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(handle);
+}
+
+}  // namespace vx
