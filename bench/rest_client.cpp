@@ -156,20 +156,24 @@ void BM_RestClient(benchmark::State& state) {
   restClientInFlight(state, 1);
 }
 
-// Eight requests of one client in flight at once: the transfer thread keeps
-// several connections busy, so the thread hand-offs overlap.
+// Eight requests of one client in flight at once: past the first few, the
+// session's requests go to the second transfer thread, so two threads keep
+// connections busy and the thread hand-offs overlap. One thread alone cannot
+// reach twice libcurl alone here: libcurl's own request takes about half its
+// wall time in processor time on its thread (the loopback's receive side
+// included).
 void BM_RestClientEightInFlight(benchmark::State& state) {
   restClientInFlight(state, 8);
 }
 
-// Blocks of one-at-a-time requests through the client and through libcurl
-// alone, taken in turns on the benchmark's thread: both see the machine as it
+// Blocks of requests through the client and through libcurl alone (one at a
+// time), taken in turns on the benchmark's thread: both see the machine as it
 // drifts over the run (libcurl alone moves by a fifth from one run to the next
 // here), so their ratio holds where two separate rows do not.
 // Blocks rather than single requests, so that each side runs as it would on
 // its own; the client's first request of a block finds the transfer thread
-// asleep.
-void BM_RestClientPairedRatio(benchmark::State& state) {
+// asleep. The client's block goes `inFlight` requests at a time.
+void pairedRatio(benchmark::State& state, int inFlight) {
   constexpr int kBlock = 64;
   using Clock = vx::bench::PairedTimes::Clock;
   LibcurlAlone curl(plainEndpoint(state));
@@ -179,7 +183,9 @@ void BM_RestClientPairedRatio(benchmark::State& state) {
   vx::bench::PairedTimes times;
   for (auto _ : state) {
     const auto start = Clock::now();
-    for (int i = 0; i < kBlock && failure.empty(); ++i) requestAll(caller, client, 1, failure);
+    for (int i = 0; i < kBlock / inFlight && failure.empty(); ++i) {
+      requestAll(caller, client, inFlight, failure);
+    }
     const auto between = Clock::now();
     for (int i = 0; i < kBlock && failure.empty(); ++i) {
       if (!curl.request()) failure = "libcurl's request failed";
@@ -193,6 +199,14 @@ void BM_RestClientPairedRatio(benchmark::State& state) {
   }
   times.report(state, "client", "libcurl", "requests",
                static_cast<double>(state.iterations() * kBlock));
+}
+
+void BM_RestClientPairedRatio(benchmark::State& state) {
+  pairedRatio(state, 1);
+}
+
+void BM_RestClientEightInFlightPairedRatio(benchmark::State& state) {
+  pairedRatio(state, 8);
 }
 
 // One request after another from a coroutine on the worker pool, where the
@@ -245,6 +259,7 @@ BENCHMARK(BM_RestClient)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientEightInFlight)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientOnPool)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientPairedRatio)->UseRealTime()->MinTime(4.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestClientEightInFlightPairedRatio)->UseRealTime()->MinTime(4.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientFromOtherThread)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientEightInFlightFromOtherThread)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 

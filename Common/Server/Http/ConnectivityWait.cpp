@@ -2,8 +2,7 @@
 
 #include <cerrno>
 
-#include "Common/Server/Http/CurlMultiLoop.h"
-#include "Common/Server/Http/CurlTransfer.h"
+#include "Common/Server/Http/SessionLanes.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
 
@@ -18,13 +17,11 @@ bool isUnreachableNetwork(const PlatformError* socket) {
 }  // namespace
 
 std::shared_ptr<RequestHandle> ConnectivityWait::start(const SessionConfiguration& configuration,
-                                                       std::shared_ptr<CurlShare> share,
+                                                       std::shared_ptr<SessionLanes> lanes,
                                                        HttpRequest request,
                                                        HttpCompletion completion) {
-  StartAttempt transfer = [configuration, share](HttpRequest attempt, HttpCompletion done) {
-    auto one =
-        std::make_unique<CurlTransfer>(std::move(attempt), configuration, share, std::move(done));
-    return std::make_shared<RequestHandle>(CurlMultiLoop::shared().add(std::move(one)));
+  StartAttempt transfer = [configuration, lanes](HttpRequest attempt, HttpCompletion done) {
+    return lanes->start(std::move(attempt), configuration, std::move(done));
   };
   auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(configuration.requestTimeoutSeconds));

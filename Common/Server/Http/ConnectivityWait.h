@@ -13,7 +13,7 @@
 
 namespace vx {
 
-class CurlShare;
+class SessionLanes;
 
 // One request of a session that waits for connectivity: while no connection
 // can be made at all (the name does not resolve, the network is unreachable)
@@ -26,10 +26,10 @@ class ConnectivityWait final : public RequestHandle,
   // Sends one attempt and returns its handle; the completion runs once.
   using StartAttempt = std::function<std::shared_ptr<RequestHandle>(HttpRequest, HttpCompletion)>;
 
-  // The session's form: each attempt is one transfer on the transfer thread.
+  // The session's form: each attempt is one transfer on a transfer thread.
   static std::shared_ptr<RequestHandle> start(const SessionConfiguration& configuration,
-                                              std::shared_ptr<CurlShare> share, HttpRequest request,
-                                              HttpCompletion completion);
+                                              std::shared_ptr<SessionLanes> lanes,
+                                              HttpRequest request, HttpCompletion completion);
   // With the attempts, the time limit and the pause given.
   static std::shared_ptr<ConnectivityWait> start(StartAttempt startAttempt,
                                                  std::chrono::steady_clock::duration limit,

@@ -14,10 +14,20 @@ void CurlMultiLoop::ensureGlobalInit() {
   (void)initialised;
 }
 
-CurlMultiLoop& CurlMultiLoop::shared() {
+std::size_t CurlMultiLoop::laneCount() {
+  static const std::size_t count = [] {
+    std::size_t processors = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, kLanes);
+  }();
+  return count;
+}
+
+CurlMultiLoop& CurlMultiLoop::lane(std::size_t index) {
   // Never freed: transfers may still complete while the process ends.
-  static CurlMultiLoop* loop = new CurlMultiLoop();
-  return *loop;
+  static std::array<std::once_flag, kLanes> made;
+  static std::array<CurlMultiLoop*, kLanes> loops{};
+  std::call_once(made.at(index), [index] { loops[index] = new CurlMultiLoop(); });
+  return *loops[index];
 }
 
 namespace {

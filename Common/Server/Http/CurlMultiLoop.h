@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,10 +17,15 @@
 
 namespace vx {
 
-// The transfer thread: one libcurl multi handle driven with curl_multi_poll, so
+// A transfer thread: one libcurl multi handle driven with curl_multi_poll, so
 // no transfer ever runs on a coroutine thread. Adding and cancelling wake it at
 // once with curl_multi_wakeup. Completions are called on this thread and must
 // only hand the result on.
+//
+// There are laneCount() of them, each started at its first transfer: the first
+// carries every session's requests, the others only a session's burst (see
+// SessionLanes), so that many requests in flight at once do not all wait for
+// one thread's TLS and socket work.
 //
 // When its last transfer has ended, the thread waits a moment for the next one
 // before it sleeps: a caller issuing requests one after another adds the next
@@ -28,7 +35,12 @@ class CurlMultiLoop {
  public:
   using TransferId = std::uint64_t;
 
-  static CurlMultiLoop& shared();
+  static constexpr std::size_t kLanes = 3;
+
+  // One per processor beside the callers' own, at most kLanes, at least one.
+  static std::size_t laneCount();
+  // `index` below laneCount().
+  static CurlMultiLoop& lane(std::size_t index);
   static void ensureGlobalInit();
 
   TransferId add(std::unique_ptr<CurlTransfer> transfer);

@@ -15,8 +15,8 @@ namespace vx {
 class CurlShare;
 class DownloadFile;
 
-// One request in flight on the transfer thread: the easy handle, what it sends
-// and what it has received so far. Owned by the transfer thread.
+// One request in flight on a transfer thread: the easy handle, what it sends
+// and what it has received so far. Owned by that thread.
 class CurlTransfer {
  public:
   CurlTransfer(HttpRequest request, const SessionConfiguration& configuration,

@@ -30,7 +30,7 @@ class HttpProvider {
   const std::vector<std::shared_ptr<HttpPlugin>>& plugins() const { return plugins_; }
 
  private:
-  // Validation and plugins, then the completion; on the transfer thread.
+  // Validation and plugins, then the completion; on a transfer thread.
   HttpCompletion finishing(StatusValidation validation, HttpCompletion completion) const;
 
   std::shared_ptr<const HttpSession> session_;

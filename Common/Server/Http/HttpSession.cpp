@@ -5,7 +5,7 @@
 
 #include "Common/Server/Http/ConnectivityWait.h"
 #include "Common/Server/Http/CurlMultiLoop.h"
-#include "Common/Server/Http/CurlShare.h"
+#include "Common/Server/Http/SessionLanes.h"
 
 namespace vx {
 namespace {
@@ -24,21 +24,19 @@ ExtraAuthority& extraAuthority() {
 }  // namespace
 
 void RequestHandle::cancel() {
-  CurlMultiLoop::shared().cancel(transferId_);
+  if (loop_ != nullptr) loop_->cancel(transferId_);
 }
 
 HttpSession::HttpSession(SessionConfiguration configuration)
-    : configuration_(std::move(configuration)), share_(std::make_shared<CurlShare>()) {}
+    : configuration_(std::move(configuration)), lanes_(std::make_shared<SessionLanes>()) {}
 
 std::shared_ptr<RequestHandle> HttpSession::start(HttpRequest request,
                                                   HttpCompletion completion) const {
   if (configuration_.waitsForConnectivity) {
-    return ConnectivityWait::start(configuration_, share_, std::move(request),
+    return ConnectivityWait::start(configuration_, lanes_, std::move(request),
                                    std::move(completion));
   }
-  auto transfer = std::make_unique<CurlTransfer>(std::move(request), configuration_, share_,
-                                                 std::move(completion));
-  return std::make_shared<RequestHandle>(CurlMultiLoop::shared().add(std::move(transfer)));
+  return lanes_->start(std::move(request), configuration_, std::move(completion));
 }
 
 void HttpSession::setAdditionalCertificateAuthorityFile(std::optional<std::string> path) {

@@ -10,13 +10,17 @@
 
 namespace vx {
 
-class CurlShare;
+class CurlMultiLoop;
+class SessionLanes;
 
 // The cancellable handle of one request that was handed to the transport.
 // Dropping it does not cancel the request.
 class RequestHandle {
  public:
-  explicit RequestHandle(std::uint64_t transferId) : transferId_(transferId) {}
+  // The transfer `transferId` of the transfer thread `loop`; without a loop
+  // the handle cancels nothing.
+  RequestHandle(CurlMultiLoop* loop, std::uint64_t transferId)
+      : loop_(loop), transferId_(transferId) {}
   virtual ~RequestHandle() = default;
   virtual void cancel();
 
@@ -24,6 +28,7 @@ class RequestHandle {
   RequestHandle() = default;
 
  private:
+  CurlMultiLoop* loop_ = nullptr;
   std::uint64_t transferId_ = 0;
 };
 
@@ -36,7 +41,7 @@ class HttpSession {
   explicit HttpSession(SessionConfiguration configuration);
 
   const SessionConfiguration& configuration() const { return configuration_; }
-  // Starts one request; the completion runs exactly once, on the transfer thread.
+  // Starts one request; the completion runs exactly once, on a transfer thread.
   std::shared_ptr<RequestHandle> start(HttpRequest request, HttpCompletion completion) const;
 
   // An extra certificate authority trusted beside the system's; read from
@@ -46,7 +51,7 @@ class HttpSession {
 
  private:
   SessionConfiguration configuration_;
-  std::shared_ptr<CurlShare> share_;
+  std::shared_ptr<SessionLanes> lanes_;
 };
 
 }  // namespace vx

@@ -59,7 +59,7 @@ struct ScriptedAttempts {
       } else {
         done(HttpResponse{200, {}, "ok", ""});
       }
-      return std::make_shared<RequestHandle>(0);
+      return std::make_shared<RequestHandle>(nullptr, 0);
     };
   }
 };

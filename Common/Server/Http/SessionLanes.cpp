@@ -1,0 +1,42 @@
+#include "Common/Server/Http/SessionLanes.h"
+
+#include "Common/Server/Http/CurlShare.h"
+#include "Common/Server/Http/CurlTransfer.h"
+
+namespace vx {
+
+std::size_t SessionLanes::pick() const {
+  // Counts move as other threads start and finish requests; a request that
+  // lands on the busier thread by a race costs nothing but that request.
+  std::size_t chosen = 0;
+  int fewest = lanes_[0].inFlight.load(std::memory_order_relaxed);
+  if (fewest < kSpreadAt) return chosen;
+  for (std::size_t index = 1; index < CurlMultiLoop::laneCount(); ++index) {
+    int inFlight = lanes_[index].inFlight.load(std::memory_order_relaxed);
+    if (inFlight < fewest) {
+      chosen = index;
+      fewest = inFlight;
+    }
+  }
+  return chosen;
+}
+
+std::shared_ptr<RequestHandle> SessionLanes::start(HttpRequest request,
+                                                   const SessionConfiguration& configuration,
+                                                   HttpCompletion completion) {
+  std::size_t index = pick();
+  Lane& lane = lanes_[index];
+  std::call_once(lane.made, [&lane] { lane.share = std::make_shared<CurlShare>(); });
+  lane.inFlight.fetch_add(1, std::memory_order_relaxed);
+  auto done = [self = shared_from_this(), index,
+               completion = std::move(completion)](HttpResult result) {
+    self->lanes_[index].inFlight.fetch_sub(1, std::memory_order_relaxed);
+    if (completion) completion(std::move(result));
+  };
+  auto transfer = std::make_unique<CurlTransfer>(std::move(request), configuration, lane.share,
+                                                 std::move(done));
+  CurlMultiLoop& loop = CurlMultiLoop::lane(index);
+  return std::make_shared<RequestHandle>(&loop, loop.add(std::move(transfer)));
+}
+
+}  // namespace vx
