@@ -157,7 +157,7 @@ void BM_RestClient(benchmark::State& state) {
 }
 
 // Eight requests of one client in flight at once: past the first few, the
-// session's requests go to the second transfer thread, so two threads keep
+// session's requests go to the other transfer threads, so several threads keep
 // connections busy and the thread hand-offs overlap. One thread alone cannot
 // reach twice libcurl alone here: libcurl's own request takes about half its
 // wall time in processor time on its thread (the loopback's receive side

@@ -6,8 +6,9 @@
 
 namespace vx {
 
-// The connection cache of one HTTP session: its requests reuse their
-// keep-alive connections, and the connections close with the session.
+// The connection cache of one HTTP session on one transfer thread: its
+// requests there reuse their keep-alive connections, and the connections close
+// with the session.
 class CurlShare {
  public:
   CurlShare();

@@ -9,8 +9,8 @@ namespace vx {
 class HttpPlugin {
  public:
   virtual ~HttpPlugin() = default;
-  // Runs on a transfer thread, on two of them at once for the requests of a
-  // burst: only start work elsewhere.
+  // Runs on a transfer thread, on several of them at once for the requests of
+  // a burst: only start work elsewhere.
   virtual void didReceive(const HttpResult& result) = 0;
 };
 
