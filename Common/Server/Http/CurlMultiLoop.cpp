@@ -1,5 +1,7 @@
 #include "Common/Server/Http/CurlMultiLoop.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -92,7 +94,15 @@ void CurlMultiLoop::run() {
     // An add seen while waiting briefly left no wake-up (or one still on its
     // way, which the next poll takes): go straight on to apply it.
     if (hadTransfers && active_.empty() && awaitNextBriefly()) continue;
-    curl_multi_poll(multi_, nullptr, 0, pollTimeoutMs(), nullptr);
+    curl_waitfd closedIdle{idle_.fd(), CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi_, &closedIdle, 1, pollTimeoutMs(), nullptr);
+    if (closedIdle.revents != 0 && idle_.collect()) {
+      // Closing the cache freed its connections' TLS state among what this
+      // thread still holds. glibc keeps freed memory for the thread's next
+      // allocations and gives back only the top of a heap; a session quiet
+      // for the server's whole keep-alive time is not about to need it.
+      malloc_trim(0);
+    }
   }
 }
 

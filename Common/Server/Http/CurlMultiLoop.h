@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "Common/Server/Http/CurlTransfer.h"
+#include "Common/Server/Http/IdleConnectionWatch.h"
 
 namespace vx {
 
 // A transfer thread: one libcurl multi handle driven with curl_multi_poll, so
 // no transfer ever runs on a coroutine thread. Adding and cancelling wake it at
 // once with curl_multi_wakeup. Completions are called on this thread and must
-// only hand the result on.
+// only hand the result on. Beside its transfers it polls the watch of its
+// sessions' idle connections.
 //
 // There are laneCount() of them, each started at its first transfer: the first
 // carries every session's requests, the others only a session's burst (see
@@ -46,6 +48,9 @@ class CurlMultiLoop {
   TransferId add(std::unique_ptr<CurlTransfer> transfer);
   // Ends the transfer with a cancellation failure, unless it has completed.
   void cancel(TransferId id);
+  // Where the connection caches of this thread's sessions watch their idle
+  // connections.
+  IdleConnectionWatch& idleConnections() { return idle_; }
 
  private:
   CurlMultiLoop();
@@ -71,6 +76,7 @@ class CurlMultiLoop {
   std::map<TransferId, std::unique_ptr<CurlTransfer>> active_;
   std::map<CURL*, TransferId> byHandle_;
   std::atomic<TransferId> nextId_{1};
+  IdleConnectionWatch idle_;
   std::thread thread_;
 };
 

@@ -44,6 +44,7 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
 }
 
 CurlTransfer::~CurlTransfer() {
+  share_->detach(easy_);
   CurlHandlePool::shared().give(easy_);
   curl_slist_free_all(headerList_);
   curl_mime_free(mime_);
@@ -52,7 +53,7 @@ CurlTransfer::~CurlTransfer() {
 void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str());
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_SHARE, share_->handle());
+  share_->attach(easy_);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "https");
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");

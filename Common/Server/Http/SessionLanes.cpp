@@ -26,7 +26,10 @@ std::shared_ptr<RequestHandle> SessionLanes::start(HttpRequest request,
                                                    HttpCompletion completion) {
   std::size_t index = pick();
   Lane& lane = lanes_[index];
-  std::call_once(lane.made, [&lane] { lane.share = std::make_shared<CurlShare>(); });
+  CurlMultiLoop& loop = CurlMultiLoop::lane(index);
+  std::call_once(lane.made, [&lane, &loop] {
+    lane.share = std::make_shared<CurlShare>(loop.idleConnections());
+  });
   lane.inFlight.fetch_add(1, std::memory_order_relaxed);
   auto done = [self = shared_from_this(), index,
                completion = std::move(completion)](HttpResult result) {
@@ -35,7 +38,6 @@ std::shared_ptr<RequestHandle> SessionLanes::start(HttpRequest request,
   };
   auto transfer = std::make_unique<CurlTransfer>(std::move(request), configuration, lane.share,
                                                  std::move(done));
-  CurlMultiLoop& loop = CurlMultiLoop::lane(index);
   return std::make_shared<RequestHandle>(&loop, loop.add(std::move(transfer)));
 }
 
