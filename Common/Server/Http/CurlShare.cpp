@@ -3,8 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <vector>
-
 #include "Common/Server/Http/CurlMultiLoop.h"
 
 namespace vx {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Common/Server/Http/HttpSession.h"
+#include "tests/Common/Server/Http/SessionRequests.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
 namespace vx {
@@ -16,7 +17,7 @@ namespace {
 
 using testing::FakeVaultrixServer;
 
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = test::kReplyPatience;
 
 // The state (as /proc/net/tcp spells it: "01" established, "08" close-wait)
 // of this process's TCP socket from `localPort` to `remotePort`, if it has one.
@@ -36,26 +37,20 @@ std::optional<std::string> socketState(int localPort, int remotePort) {
   return std::nullopt;
 }
 
-// The client port of the request, as the server saw it.
+// The client port of the request, as the server saw it; 0 without a 200 reply.
 int fetch(HttpSession& session, const FakeVaultrixServer& server) {
-  HttpRequest request;
-  request.url = server.baseURL() + "/status.php";
-  request.method = HttpMethod::get;
   std::promise<HttpResult> done;
-  session.start(request, [&done](HttpResult result) { done.set_value(std::move(result)); });
+  session.start(test::getOf(server, "/status.php"),
+                [&done](HttpResult result) { done.set_value(std::move(result)); });
   auto reply = done.get_future();
-  if (reply.wait_for(kPatience) != std::future_status::ready) return 0;
-  auto result = reply.get();
-  const auto* response = std::get_if<HttpResponse>(&result);
-  if (response == nullptr || response->statusCode != 200) return 0;
+  if (!test::answered(reply)) return 0;
   return server.requests().back().remotePort;
 }
 
 TEST(CurlShareTest, AConnectionTheServerClosesIsClosedHereTooAndTheNextRequestOpensAnother) {
-  HttpSession::setAdditionalCertificateAuthorityFile(FakeVaultrixServer::caFile());
   FakeVaultrixServer server;
   server.reply("/status.php", "{}");
-  HttpSession session{SessionConfiguration{}};
+  HttpSession session = test::plainSession();
 
   const int first = fetch(session, server);
   ASSERT_NE(first, 0);

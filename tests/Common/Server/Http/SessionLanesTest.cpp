@@ -10,15 +10,19 @@
 
 #include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/Http/SessionLanes.h"
+#include "tests/Common/Server/Http/SessionRequests.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 
 namespace vx {
 namespace {
 
+using test::answered;
+using test::getOf;
+using test::plainSession;
 using testing::FakeVaultrixServer;
 using testing::Fault;
 
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = test::kReplyPatience;
 
 // The outcome of requests started on a session, and the threads their
 // completions ran on. A completion that comes after a failed test ended finds
@@ -51,25 +55,6 @@ class Outcomes {
   std::shared_ptr<State> state_;
   std::vector<std::future<HttpResult>> futures_;
 };
-
-HttpRequest getOf(const FakeVaultrixServer& server, const std::string& path) {
-  HttpRequest request;
-  request.url = server.baseURL() + path;
-  request.method = HttpMethod::get;
-  return request;
-}
-
-HttpSession plainSession() {
-  HttpSession::setAdditionalCertificateAuthorityFile(FakeVaultrixServer::caFile());
-  return HttpSession(SessionConfiguration{});
-}
-
-bool answered(std::future<HttpResult>& result) {
-  if (result.wait_for(kPatience) != std::future_status::ready) return false;
-  auto outcome = result.get();
-  const auto* response = std::get_if<HttpResponse>(&outcome);
-  return response != nullptr && response->statusCode == 200;
-}
 
 TEST(SessionLanesTest, OneRequestAtATimeKeepsOneThreadAndABurstSpreadsOverAll) {
   FakeVaultrixServer server;
