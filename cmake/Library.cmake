@@ -70,5 +70,20 @@ function(vx_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${VX_PCH_TESTS} ${ARG_PCH})
+  # Compiled eight files at a time: the test files of one folder instantiate
+  # the same templates (Asio's coroutines, the fixtures, GoogleTest's), which
+  # a batch compiles once, nearly halving the time the tests take to build.
+  # Their file-local helpers therefore need names of their own per folder.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vx_runs_at_test_time(TARGET EXECUTABLE...): a test or benchmark that runs
+# these executables as child processes; they are built with it, but only its
+# link waits for them: a target dependency would hold back its every compile
+# until the backend is linked.
+function(vx_runs_at_test_time target)
+  foreach(executable IN LISTS ARGN)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${executable}>)
+  endforeach()
 endfunction()

@@ -23,7 +23,7 @@ struct OptionCase {
   bool removeDomains;
 };
 
-class BackendMainOptionsTest : public testing::TestWithParam<OptionCase> {};
+class BackendMainOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(BackendMainOptionsTest, ParsesOrRefuses) {
   const OptionCase& c = GetParam();
@@ -47,18 +47,18 @@ TEST_P(BackendMainOptionsTest, ParsesOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, BackendMainOptionsTest,
-    testing::Values(OptionCase{{}, true, "", false, false},
-                    OptionCase{{"--test-mode", "true"}, true, "", true, false},
-                    OptionCase{{"--test-mode", "false"}, true, "", false, false},
-                    OptionCase{{"-r", "true"}, true, "", false, true},
-                    OptionCase{{"--remove-domains", "true"}, true, "", false, true},
-                    OptionCase{
-                        {"--socket-location-out", "/tmp/loc"}, true, "/tmp/loc", false, false},
-                    OptionCase{{"--test-mode"}, false}, OptionCase{{"--test-mode", "yes"}, false},
-                    OptionCase{{"--test-mode", "1"}, false}, OptionCase{{"-r"}, false},
-                    OptionCase{{"--socket-location-out"}, false},
-                    OptionCase{{"--no-such-option", "x"}, false}, OptionCase{{"stray"}, false}),
-    [](const testing::TestParamInfo<OptionCase>& info) {
+    ::testing::Values(OptionCase{{}, true, "", false, false},
+                      OptionCase{{"--test-mode", "true"}, true, "", true, false},
+                      OptionCase{{"--test-mode", "false"}, true, "", false, false},
+                      OptionCase{{"-r", "true"}, true, "", false, true},
+                      OptionCase{{"--remove-domains", "true"}, true, "", false, true},
+                      OptionCase{
+                          {"--socket-location-out", "/tmp/loc"}, true, "/tmp/loc", false, false},
+                      OptionCase{{"--test-mode"}, false}, OptionCase{{"--test-mode", "yes"}, false},
+                      OptionCase{{"--test-mode", "1"}, false}, OptionCase{{"-r"}, false},
+                      OptionCase{{"--socket-location-out"}, false},
+                      OptionCase{{"--no-such-option", "x"}, false}, OptionCase{{"stray"}, false}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) {
       std::string line;
       for (const auto& argument : info.param.arguments) line += argument + " ";
       return test::testCaseName(line.empty() ? "no options" : line);
@@ -71,7 +71,7 @@ struct SlotCase {
   int expectedSlot;
 };
 
-class FindSocketLocationTest : public testing::TestWithParam<SlotCase> {
+class FindSocketLocationTest : public ::testing::TestWithParam<SlotCase> {
  protected:
   test::TemporaryFolder container;
 
@@ -108,12 +108,12 @@ TEST_P(FindSocketLocationTest, ChoosesTheFirstSlotNotHeldByALiveInstance) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, FindSocketLocationTest,
-    testing::Values(SlotCase{"EmptyContainer", {}, {}, 0}, SlotCase{"LiveSlotZero", {0}, {0}, 1},
-                    SlotCase{"StaleSlotZeroIsReused", {0}, {}, 0},
-                    SlotCase{"TwoLiveSlots", {0, 1}, {0, 1}, 2},
-                    SlotCase{"SlotZeroChosenButNotBoundYet", {}, {0}, 1},
-                    SlotCase{"StaleSlotBetweenLiveOnes", {0, 1, 2}, {0, 2}, 1}),
-    [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(SlotCase{"EmptyContainer", {}, {}, 0}, SlotCase{"LiveSlotZero", {0}, {0}, 1},
+                      SlotCase{"StaleSlotZeroIsReused", {0}, {}, 0},
+                      SlotCase{"TwoLiveSlots", {0, 1}, {0, 1}, 2},
+                      SlotCase{"SlotZeroChosenButNotBoundYet", {}, {0}, 1},
+                      SlotCase{"StaleSlotBetweenLiveOnes", {0, 1, 2}, {0, 2}, 1}),
+    [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 TEST(FindSocketLocationFailureTest, AContainerWithoutPidFilesIsAnErrorNotAnEndlessSearch) {
   test::TemporaryFolder folder;

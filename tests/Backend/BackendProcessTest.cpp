@@ -40,7 +40,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-class BackendProcessTest : public testing::Test {
+class BackendProcessTest : public ::testing::Test {
  protected:
   std::unique_ptr<BackendChild> start(const std::vector<std::string>& arguments) {
     auto child = std::make_unique<BackendChild>(backendExecutable, container, arguments);
@@ -61,7 +61,7 @@ struct StartCase {
 };
 
 class BackendStartTest : public BackendProcessTest,
-                         public testing::WithParamInterface<StartCase> {};
+                         public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(BackendStartTest, PublishesAPrivateSocketTheLockAndTheVersionLog) {
   const StartCase& c = GetParam();
@@ -85,10 +85,10 @@ TEST_P(BackendStartTest, PublishesAPrivateSocketTheLockAndTheVersionLog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, BackendStartTest,
-    testing::Values(StartCase{"FreshContainer", false, {}},
-                    StartCase{"ExistingContainerWithStaleSocket", true, {}},
-                    StartCase{"RemoveDomainsChangesNothing", false, {"-r", "true"}}),
-    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(StartCase{"FreshContainer", false, {}},
+                      StartCase{"ExistingContainerWithStaleSocket", true, {}},
+                      StartCase{"RemoveDomainsChangesNothing", false, {"-r", "true"}}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BackendProcessTest, UnknownMethodPathsAnswerUnimplementedWithTheirPath) {
   auto backend = start({});
@@ -272,7 +272,8 @@ struct StopCase {
   const char* name;
 };
 
-class BackendStopTest : public BackendProcessTest, public testing::WithParamInterface<StopCase> {};
+class BackendStopTest : public BackendProcessTest,
+                        public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(BackendStopTest, EndsInOrderKeepingTheStoreAndTheNextStartIsClean) {
   const auto storeFile = container / "DomainModel.sqlite";
@@ -321,7 +322,8 @@ TEST_P(BackendStopTest, EndsInOrderKeepingTheStoreAndTheNextStartIsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BackendStopTest,
-                         testing::Values(StopCase{SIGTERM, "SIGTERM"}, StopCase{SIGINT, "SIGINT"}),
+                         ::testing::Values(StopCase{SIGTERM, "SIGTERM"},
+                                           StopCase{SIGINT, "SIGINT"}),
                          test::NameOfCase());
 
 // What scripts/run prints before it starts the backend.

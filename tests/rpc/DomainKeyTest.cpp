@@ -11,9 +11,7 @@
 
 namespace {
 
-Domain domain(const std::string& id, Domain::DomainState state, double created) {
-  return vx::test::sampleDomain(id, state, created);
-}
+using vx::test::sampleDomain;
 
 // The encoding of `d` followed by field 9, which the schema does not name.
 Domain withUnknownField(const Domain& d, char value) {
@@ -32,17 +30,22 @@ struct KeyCase {
 // and equal keys must hash alike.
 TEST(DomainKeyTest, AgreesWithTheSchemasValueEquality) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const Domain base = domain("x-coredata://s/DbDomain/p1", Domain::MOUNTED, 1700000000.25);
+  const Domain base = sampleDomain("x-coredata://s/DbDomain/p1", Domain::MOUNTED, 1700000000.25);
   Domain otherName = base;
   otherName.set_name("other");
   const std::vector<KeyCase> cases = {
       {"same fields", base, base},
-      {"another id", base, domain("x-coredata://s/DbDomain/p2", Domain::MOUNTED, 1700000000.25)},
+      {"another id", base,
+       sampleDomain("x-coredata://s/DbDomain/p2", Domain::MOUNTED, 1700000000.25)},
       {"another name", base, otherName},
-      {"another state", base, domain("x-coredata://s/DbDomain/p1", Domain::LOGIN, 1700000000.25)},
-      {"another creation time", base, domain("x-coredata://s/DbDomain/p1", Domain::MOUNTED, 1.0)},
-      {"zero and negative zero", domain("a", Domain::NEW, 0.0), domain("a", Domain::NEW, -0.0)},
-      {"a NaN equals nothing", domain("a", Domain::NEW, kNaN), domain("a", Domain::NEW, kNaN)},
+      {"another state", base,
+       sampleDomain("x-coredata://s/DbDomain/p1", Domain::LOGIN, 1700000000.25)},
+      {"another creation time", base,
+       sampleDomain("x-coredata://s/DbDomain/p1", Domain::MOUNTED, 1.0)},
+      {"zero and negative zero", sampleDomain("a", Domain::NEW, 0.0),
+       sampleDomain("a", Domain::NEW, -0.0)},
+      {"a NaN equals nothing", sampleDomain("a", Domain::NEW, kNaN),
+       sampleDomain("a", Domain::NEW, kNaN)},
       {"an unknown field on one side", base, withUnknownField(base, 1)},
       {"the same unknown field", withUnknownField(base, 1), withUnknownField(base, 1)},
       {"different unknown fields", withUnknownField(base, 1), withUnknownField(base, 2)},
@@ -60,7 +63,7 @@ TEST(DomainKeyTest, AgreesWithTheSchemasValueEquality) {
     }
   }
   EXPECT_FALSE(equal(base, withUnknownField(base, 1)));
-  EXPECT_TRUE(equal(domain("a", Domain::NEW, 0.0), domain("a", Domain::NEW, -0.0)));
+  EXPECT_TRUE(equal(sampleDomain("a", Domain::NEW, 0.0), sampleDomain("a", Domain::NEW, -0.0)));
 }
 
 }  // namespace

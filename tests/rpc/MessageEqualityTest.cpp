@@ -22,9 +22,7 @@ using google::protobuf::Message;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Domain domain(const std::string& id, Domain::DomainState state, double created) {
-  return vx::test::sampleDomain(id, state, created);
-}
+using vx::test::sampleDomain;
 
 template <class T>
 std::unique_ptr<Message> copyOf(const T& value) {
@@ -47,7 +45,7 @@ struct EqualityCase {
   bool equal;
 };
 
-class MessageEqualityTest : public testing::TestWithParam<EqualityCase> {};
+class MessageEqualityTest : public ::testing::TestWithParam<EqualityCase> {};
 
 TEST_P(MessageEqualityTest, ComparesAndHashesByValue) {
   const auto left = GetParam().left();
@@ -60,14 +58,14 @@ TEST_P(MessageEqualityTest, ComparesAndHashesByValue) {
 }
 
 const EqualityCase kCases[] = {
-    {"SameDomain", [] { return copyOf(domain("a", Domain::MOUNTED, 12.5)); },
-     [] { return copyOf(domain("a", Domain::MOUNTED, 12.5)); }, true},
-    {"DomainStateDiffers", [] { return copyOf(domain("a", Domain::NEW, 12.5)); },
-     [] { return copyOf(domain("a", Domain::MOUNTED, 12.5)); }, false},
-    {"DomainCreatedDiffers", [] { return copyOf(domain("a", Domain::NEW, 12.5)); },
-     [] { return copyOf(domain("a", Domain::NEW, 12.0)); }, false},
-    {"NegativeZeroEqualsZero", [] { return copyOf(domain("a", Domain::NEW, -0.0)); },
-     [] { return copyOf(domain("a", Domain::NEW, 0.0)); }, true},
+    {"SameDomain", [] { return copyOf(sampleDomain("a", Domain::MOUNTED, 12.5)); },
+     [] { return copyOf(sampleDomain("a", Domain::MOUNTED, 12.5)); }, true},
+    {"DomainStateDiffers", [] { return copyOf(sampleDomain("a", Domain::NEW, 12.5)); },
+     [] { return copyOf(sampleDomain("a", Domain::MOUNTED, 12.5)); }, false},
+    {"DomainCreatedDiffers", [] { return copyOf(sampleDomain("a", Domain::NEW, 12.5)); },
+     [] { return copyOf(sampleDomain("a", Domain::NEW, 12.0)); }, false},
+    {"NegativeZeroEqualsZero", [] { return copyOf(sampleDomain("a", Domain::NEW, -0.0)); },
+     [] { return copyOf(sampleDomain("a", Domain::NEW, 0.0)); }, true},
     {"NegativeZeroEqualsAbsent",
      [] {
        Domain d;
@@ -87,8 +85,8 @@ const EqualityCase kCases[] = {
        return copyOf(p);
      },
      true},
-    {"NaNIsUnequalToItsCopy", [] { return copyOf(domain("a", Domain::NEW, kNaN)); },
-     [] { return copyOf(domain("a", Domain::NEW, kNaN)); }, false},
+    {"NaNIsUnequalToItsCopy", [] { return copyOf(sampleDomain("a", Domain::NEW, kNaN)); },
+     [] { return copyOf(sampleDomain("a", Domain::NEW, kNaN)); }, false},
     {"NaNTimestampOfAConflict",
      [] {
        ConflictEntry c;
@@ -171,15 +169,15 @@ const EqualityCase kCases[] = {
      [] { return parsed<TestResult>("\x0A\x01k"); }, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, MessageEqualityTest, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Values, MessageEqualityTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageKeyTest, ADomainKeyIsFoundOnlyWithAnEqualDomain) {
   std::unordered_map<Domain, int, vx::MessageHash, vx::MessageEqual> registry;
-  registry.emplace(domain("a", Domain::MOUNTED, 1.0), 7);
-  EXPECT_EQ(registry.count(domain("a", Domain::MOUNTED, 1.0)), 1U);
-  EXPECT_EQ(registry.count(domain("a", Domain::LOGIN, 1.0)), 0U);
-  EXPECT_EQ(registry.count(domain("a", Domain::MOUNTED, 2.0)), 0U);
+  registry.emplace(sampleDomain("a", Domain::MOUNTED, 1.0), 7);
+  EXPECT_EQ(registry.count(sampleDomain("a", Domain::MOUNTED, 1.0)), 1U);
+  EXPECT_EQ(registry.count(sampleDomain("a", Domain::LOGIN, 1.0)), 0U);
+  EXPECT_EQ(registry.count(sampleDomain("a", Domain::MOUNTED, 2.0)), 0U);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ struct ServiceCase {
   const std::vector<MethodRow>* methods;
 };
 
-class ServiceTableTest : public testing::TestWithParam<ServiceCase> {};
+class ServiceTableTest : public ::testing::TestWithParam<ServiceCase> {};
 
 TEST_P(ServiceTableTest, MethodsMatchTheSharedTableInOrder) {
   const ServiceCase& c = GetParam();
@@ -170,10 +170,10 @@ TEST_P(ServiceTableTest, MethodsMatchTheSharedTableInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schema, ServiceTableTest,
-                         testing::Values(ServiceCase{"Stelvo", &kStelvoMethods},
-                                         ServiceCase{"StelvoMac", &kStelvoMacMethods},
-                                         ServiceCase{"RpcProvider", &kRpcProviderMethods}),
-                         [](const testing::TestParamInfo<ServiceCase>& info) {
+                         ::testing::Values(ServiceCase{"Stelvo", &kStelvoMethods},
+                                           ServiceCase{"StelvoMac", &kStelvoMacMethods},
+                                           ServiceCase{"RpcProvider", &kRpcProviderMethods}),
+                         [](const ::testing::TestParamInfo<ServiceCase>& info) {
                            return std::string(info.param.fullName);
                          });
 

@@ -59,7 +59,7 @@ struct EncodeCase {
   Bytes expected;
 };
 
-class EncodeTest : public testing::TestWithParam<EncodeCase> {};
+class EncodeTest : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(EncodeTest, EncodesToTheExpectedBytesAndDecodesToAnEqualValue) {
   const std::unique_ptr<Message> original = GetParam().make();
@@ -211,7 +211,7 @@ const EncodeCase kEncodeCases[] = {
      {0x1A, 0x01, 'a'}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Schema, EncodeTest, testing::ValuesIn(kEncodeCases),
+INSTANTIATE_TEST_SUITE_P(Schema, EncodeTest, ::testing::ValuesIn(kEncodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes from a newer or older peer: what the decoded value holds, and the bytes
@@ -224,7 +224,7 @@ struct DecodeCase {
   Bytes reencoded;
 };
 
-class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, KeepsWhatItDoesNotKnowAndWritesItBack) {
   std::unique_ptr<Message> message = GetParam().make();
@@ -333,7 +333,7 @@ const DecodeCase kDecodeCases[] = {
      {0xCA, 0x04, 0x01, 'x', 0xD0, 0x04, 0x01}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Schema, DecodeTest, testing::ValuesIn(kDecodeCases),
+INSTANTIATE_TEST_SUITE_P(Schema, DecodeTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PresenceTest, AbsentSubMessageReadsAsDefaultButIsNotPresent) {

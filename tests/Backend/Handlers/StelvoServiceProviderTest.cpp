@@ -25,7 +25,7 @@ struct RefusedCase {
   const char* message;
 };
 
-class RefusedMethodTest : public testing::TestWithParam<RefusedCase> {
+class RefusedMethodTest : public ::testing::TestWithParam<RefusedCase> {
  protected:
   vx::test::DispatchServer server_;
 };
@@ -39,9 +39,9 @@ TEST_P(RefusedMethodTest, FailsWithUnimplementedAndItsOwnMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stelvo, RefusedMethodTest,
-    testing::Values(RefusedCase{"/Stelvo/DriverIsAvailable", "driverIsAvailable not implemented"},
-                    RefusedCase{"/Stelvo/GetUserAgent", "getUserAgent not implemented"}),
-    [](const testing::TestParamInfo<RefusedCase>& info) {
+    ::testing::Values(RefusedCase{"/Stelvo/DriverIsAvailable", "driverIsAvailable not implemented"},
+                      RefusedCase{"/Stelvo/GetUserAgent", "getUserAgent not implemented"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
       return vx::test::testCaseName(info.param.path);
     });
 
@@ -82,7 +82,7 @@ struct WakeUpCase {
   const std::shared_ptr<vx::ContinuationWaiters>& (*waiters)();
 };
 
-class WakeUpMethodTest : public testing::TestWithParam<WakeUpCase> {};
+class WakeUpMethodTest : public ::testing::TestWithParam<WakeUpCase> {};
 
 TEST_P(WakeUpMethodTest, AnswersAnEmptyReplyAndBumpsItsWaiters) {
   vx::test::DispatchServer server;
@@ -96,9 +96,11 @@ TEST_P(WakeUpMethodTest, AnswersAnEmptyReplyAndBumpsItsWaiters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stelvo, WakeUpMethodTest,
-    testing::Values(WakeUpCase{"RetryStartESClient", vx::fullDiskAccessRetryWaiters},
-                    WakeUpCase{"UpdateLogInformation", vx::updateLogInformationWaiters}),
-    [](const testing::TestParamInfo<WakeUpCase>& info) { return std::string(info.param.method); });
+    ::testing::Values(WakeUpCase{"RetryStartESClient", vx::fullDiskAccessRetryWaiters},
+                      WakeUpCase{"UpdateLogInformation", vx::updateLogInformationWaiters}),
+    [](const ::testing::TestParamInfo<WakeUpCase>& info) {
+      return std::string(info.param.method);
+    });
 
 TEST(SignalLogoutTest, RemovesTheOtherProcessesLogFoldersOnly) {
   vx::test::TemporaryFolder folder;

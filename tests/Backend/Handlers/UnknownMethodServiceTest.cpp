@@ -9,7 +9,7 @@
 
 namespace {
 
-class UnknownMethodServiceTest : public testing::TestWithParam<const char*> {
+class UnknownMethodServiceTest : public ::testing::TestWithParam<const char*> {
  protected:
   vx::test::DispatchServer server_;
 };
@@ -26,10 +26,10 @@ TEST_P(UnknownMethodServiceTest, UnknownPathEndsWithUnimplementedAndItsFullPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnknownMethodServiceTest,
-                         testing::Values("/Stelvo/getDomains", "/StelvoMac/GetDomains",
-                                         "/Nope/Nothing", "/Stelvo/GetDomains ", "/Stelvo/",
-                                         "/RpcProvider/Version"),
-                         [](const testing::TestParamInfo<const char*>& info) {
+                         ::testing::Values("/Stelvo/getDomains", "/StelvoMac/GetDomains",
+                                           "/Nope/Nothing", "/Stelvo/GetDomains ", "/Stelvo/",
+                                           "/RpcProvider/Version"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string path = info.param;
                            if (path.ends_with(' ')) path += "trailing space";
                            if (path.ends_with('/')) path += "no method";

@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint64_t second = 1'000'000'000ULL;
 constexpr std::uint64_t start = 5000 * second;
 
-class PasswordRetryInformationTest : public testing::Test {
+class PasswordRetryInformationTest : public ::testing::Test {
  protected:
   std::uint64_t now = start;
   PasswordRetryInformation throttle{[this] {
@@ -24,7 +24,7 @@ struct DelayCase {
 };
 
 class PasswordRetryDelayTest : public PasswordRetryInformationTest,
-                               public testing::WithParamInterface<DelayCase> {};
+                               public ::testing::WithParamInterface<DelayCase> {};
 
 TEST_P(PasswordRetryDelayTest, RefusedPasswordIsHeldBackFor180Seconds) {
   const DelayCase& c = GetParam();
@@ -37,12 +37,12 @@ TEST_P(PasswordRetryDelayTest, RefusedPasswordIsHeldBackFor180Seconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Delays, PasswordRetryDelayTest,
-    testing::Values(DelayCase{"RightAfterTheTry", "refused", 0, 180 * second},
-                    DelayCase{"LaterWithinTheInterval", "refused", 179, 1 * second},
-                    DelayCase{"AtTheEndOfTheInterval", "refused", 180, 0},
-                    DelayCase{"AnotherPassword", "new", 0, 0},
-                    DelayCase{"ComparedExactly", "Refused", 10, 0}),
-    [](const testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(DelayCase{"RightAfterTheTry", "refused", 0, 180 * second},
+                      DelayCase{"LaterWithinTheInterval", "refused", 179, 1 * second},
+                      DelayCase{"AtTheEndOfTheInterval", "refused", 180, 0},
+                      DelayCase{"AnotherPassword", "new", 0, 0},
+                      DelayCase{"ComparedExactly", "Refused", 10, 0}),
+    [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordRetryInformationTest, UnknownDomainMayTryAndGetsNoEntry) {
   EXPECT_EQ(throttle.retryDelay("a", "x"), std::make_pair(std::uint64_t{0}, std::uint64_t{0}));

@@ -27,7 +27,7 @@ struct QueueCase {
   int limit;
 };
 
-class ServiceTaskQueuesTest : public testing::TestWithParam<QueueCase> {};
+class ServiceTaskQueuesTest : public ::testing::TestWithParam<QueueCase> {};
 
 TEST_P(ServiceTaskQueuesTest, AdmitsItsLimitPerDomainAndKeepsDomainsApart) {
   const QueueCase& c = GetParam();
@@ -48,9 +48,9 @@ TEST_P(ServiceTaskQueuesTest, AdmitsItsLimitPerDomainAndKeepsDomainsApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, ServiceTaskQueuesTest,
-                         testing::Values(QueueCase{"loginQueues", &loginQueues, 1},
-                                         QueueCase{"domainTaskQueues", &domainTaskQueues, 3}),
-                         [](const testing::TestParamInfo<QueueCase>& info) {
+                         ::testing::Values(QueueCase{"loginQueues", &loginQueues, 1},
+                                           QueueCase{"domainTaskQueues", &domainTaskQueues, 3}),
+                         [](const ::testing::TestParamInfo<QueueCase>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -12,7 +12,7 @@ struct TypeCase {
   SingleUiEvent::Area area;
 };
 
-class SingleUiEventDefaultsTest : public testing::TestWithParam<TypeCase> {};
+class SingleUiEventDefaultsTest : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(SingleUiEventDefaultsTest, ImportanceAndAreaComeFromTheType) {
   const TypeCase& c = GetParam();
@@ -28,32 +28,32 @@ TEST_P(SingleUiEventDefaultsTest, ImportanceAndAreaComeFromTheType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SingleUiEventDefaultsTest,
-    testing::Values(TypeCase{SingleUiEvent::UNSPECIFIED, SingleUiEvent::IMPORTANCE_SYSTEM,
-                             SingleUiEvent::AREA_GENERAL},
-                    TypeCase{SingleUiEvent::RESTART_APP, SingleUiEvent::IMPORTANCE_SYSTEM,
-                             SingleUiEvent::AREA_GENERAL},
-                    TypeCase{SingleUiEvent::SHOW_2FA_WINDOW, SingleUiEvent::IMPORTANCE_SYSTEM,
-                             SingleUiEvent::AREA_GENERAL},
-                    TypeCase{SingleUiEvent::SYNC_STOPPED, SingleUiEvent::IMPORTANCE_SYSTEM,
-                             SingleUiEvent::AREA_GENERAL},
-                    TypeCase{SingleUiEvent::LOCKED_ON_OPEN, SingleUiEvent::IMPORTANCE_VERBOSE,
-                             SingleUiEvent::AREA_LOCKING},
-                    TypeCase{SingleUiEvent::UNLOCKED_ON_CLOSE, SingleUiEvent::IMPORTANCE_VERBOSE,
-                             SingleUiEvent::AREA_LOCKING},
-                    TypeCase{SingleUiEvent::LOCKED_BY_ANOTHER_USER,
-                             SingleUiEvent::IMPORTANCE_IMPORTANT, SingleUiEvent::AREA_LOCKING},
-                    TypeCase{SingleUiEvent::LOCKING_CAUSED_ERROR,
-                             SingleUiEvent::IMPORTANCE_IMPORTANT, SingleUiEvent::AREA_LOCKING},
-                    TypeCase{SingleUiEvent::SSO_RELOGIN_REQUIRED, SingleUiEvent::IMPORTANCE_SYSTEM,
-                             SingleUiEvent::AREA_GENERAL},
-                    TypeCase{SingleUiEvent::UPDATE_AVAILABLE, SingleUiEvent::IMPORTANCE_SYSTEM,
-                             SingleUiEvent::AREA_GENERAL},
-                    TypeCase{SingleUiEvent::CONFLICT, SingleUiEvent::IMPORTANCE_IMPORTANT,
-                             SingleUiEvent::AREA_CONFLICT},
-                    TypeCase{22, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
-                    TypeCase{30, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
-                    TypeCase{-1, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL}),
-    [](const testing::TestParamInfo<TypeCase>& info) {
+    ::testing::Values(TypeCase{SingleUiEvent::UNSPECIFIED, SingleUiEvent::IMPORTANCE_SYSTEM,
+                               SingleUiEvent::AREA_GENERAL},
+                      TypeCase{SingleUiEvent::RESTART_APP, SingleUiEvent::IMPORTANCE_SYSTEM,
+                               SingleUiEvent::AREA_GENERAL},
+                      TypeCase{SingleUiEvent::SHOW_2FA_WINDOW, SingleUiEvent::IMPORTANCE_SYSTEM,
+                               SingleUiEvent::AREA_GENERAL},
+                      TypeCase{SingleUiEvent::SYNC_STOPPED, SingleUiEvent::IMPORTANCE_SYSTEM,
+                               SingleUiEvent::AREA_GENERAL},
+                      TypeCase{SingleUiEvent::LOCKED_ON_OPEN, SingleUiEvent::IMPORTANCE_VERBOSE,
+                               SingleUiEvent::AREA_LOCKING},
+                      TypeCase{SingleUiEvent::UNLOCKED_ON_CLOSE, SingleUiEvent::IMPORTANCE_VERBOSE,
+                               SingleUiEvent::AREA_LOCKING},
+                      TypeCase{SingleUiEvent::LOCKED_BY_ANOTHER_USER,
+                               SingleUiEvent::IMPORTANCE_IMPORTANT, SingleUiEvent::AREA_LOCKING},
+                      TypeCase{SingleUiEvent::LOCKING_CAUSED_ERROR,
+                               SingleUiEvent::IMPORTANCE_IMPORTANT, SingleUiEvent::AREA_LOCKING},
+                      TypeCase{SingleUiEvent::SSO_RELOGIN_REQUIRED,
+                               SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
+                      TypeCase{SingleUiEvent::UPDATE_AVAILABLE, SingleUiEvent::IMPORTANCE_SYSTEM,
+                               SingleUiEvent::AREA_GENERAL},
+                      TypeCase{SingleUiEvent::CONFLICT, SingleUiEvent::IMPORTANCE_IMPORTANT,
+                               SingleUiEvent::AREA_CONFLICT},
+                      TypeCase{22, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
+                      TypeCase{30, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL},
+                      TypeCase{-1, SingleUiEvent::IMPORTANCE_SYSTEM, SingleUiEvent::AREA_GENERAL}),
+    [](const ::testing::TestParamInfo<TypeCase>& info) {
       const int type = info.param.eventType;
       if (SingleUiEvent::UiEventType_IsValid(type)) {
         return SingleUiEvent::UiEventType_Name(static_cast<SingleUiEvent::UiEventType>(type));

@@ -17,7 +17,7 @@ struct NameCase {
   std::string folder;
 };
 
-class ImageFolderNameTest : public testing::TestWithParam<NameCase> {};
+class ImageFolderNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ImageFolderNameTest, StaysOneComponentInsideTheDataFolder) {
   const auto& param = GetParam();
@@ -30,24 +30,24 @@ TEST_P(ImageFolderNameTest, StaysOneComponentInsideTheDataFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ImageFolderNameTest,
-    testing::Values(NameCase{"HostDotUser", "files.example.com", "alice",
-                             "files.example.com.alice"},
-                    NameCase{"DotInTheUserKept", "h", "alice.smith", "h.alice.smith"},
-                    NameCase{"ParentStepsLoseTheirSlashes", "h", "../../etc", "h..._.._etc"},
-                    NameCase{"SlashReplaced", "h", "a/b", "h.a_b"},
-                    NameCase{"EveryInvalidCharacterReplaced", "h", "a:b*c?d\"e<f>g|h\\i",
-                             "h.a_b_c_d_e_f_g_h_i"},
-                    NameCase{"DotsOnlyBecomeUnderscores", "", ".", "__"},
-                    NameCase{"EmptyHostAndUser", "", "", "_"},
-                    NameCase{"NulByteReplaced", "h", std::string("a\0b", 3), "h.a_b"}),
+    ::testing::Values(NameCase{"HostDotUser", "files.example.com", "alice",
+                               "files.example.com.alice"},
+                      NameCase{"DotInTheUserKept", "h", "alice.smith", "h.alice.smith"},
+                      NameCase{"ParentStepsLoseTheirSlashes", "h", "../../etc", "h..._.._etc"},
+                      NameCase{"SlashReplaced", "h", "a/b", "h.a_b"},
+                      NameCase{"EveryInvalidCharacterReplaced", "h", "a:b*c?d\"e<f>g|h\\i",
+                               "h.a_b_c_d_e_f_g_h_i"},
+                      NameCase{"DotsOnlyBecomeUnderscores", "", ".", "__"},
+                      NameCase{"EmptyHostAndUser", "", "", "_"},
+                      NameCase{"NulByteReplaced", "h", std::string("a\0b", 3), "h.a_b"}),
     test::NameOfCase());
 
-class ImageFolderWriteTest : public testing::Test {
+class ImageFolderWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = std::filesystem::temp_directory_path() /
              ("vx-images-" + std::to_string(::getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name());
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
   }
   void TearDown() override { std::filesystem::remove_all(folder); }

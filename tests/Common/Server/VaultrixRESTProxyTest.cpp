@@ -13,7 +13,7 @@ using testing::outcomeOf;
 using testing::RestClientFixture;
 using testing::TinyProxy;
 
-const char* kPath = "/core/getsystemstatus";
+const char* kProxiedPath = "/core/getsystemstatus";
 
 std::string systemStatusThrough(const FakeVaultrixServer& server, ProxyInfo proxy) {
   RestClientFixture fixture(server, 0, proxy);
@@ -26,11 +26,11 @@ TEST(VaultrixRESTProxyTest, RequestsGoThroughTheProxyAndItsCredentialsStayThere)
   if (!TinyProxy::available()) GTEST_SKIP() << "tinyproxy is not installed";
   TinyProxy proxy("proxyuser", "proxypass");
   FakeVaultrixServer server;
-  server.reply(kPath, "<xml/>");
+  server.reply(kProxiedPath, "<xml/>");
 
   ProxyInfo good = ProxyInfo::make(true, "127.0.0.1", proxy.port(), "proxyuser", "proxypass");
   EXPECT_EQ(systemStatusThrough(server, good), "ok xml");
-  auto recorded = server.requestsTo(kPath);
+  auto recorded = server.requestsTo(kProxiedPath);
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_FALSE(recorded[0].header("Proxy-Authorization").has_value());
   EXPECT_EQ(recorded[0].header("User-Agent"), "Corvexa Quorle macOS");
@@ -40,11 +40,11 @@ TEST(VaultrixRESTProxyTest, RequestsGoThroughTheProxyAndItsCredentialsStayThere)
   // Refused credentials are the proxy's failure: not retried, and no request reaches the server.
   EXPECT_EQ(systemStatusThrough(server, wrong),
             "HttpError transport " + std::to_string(CFNetworkErrorCode::httpBadProxyCredentials));
-  EXPECT_EQ(server.requestCount(kPath), 1u);
+  EXPECT_EQ(server.requestCount(kProxiedPath), 1u);
 
   ProxyInfo disabled = ProxyInfo::make(false, "127.0.0.1", 1, "proxyuser", "proxypass");
   EXPECT_EQ(systemStatusThrough(server, disabled), "ok xml");
-  EXPECT_EQ(server.requestCount(kPath), 2u);
+  EXPECT_EQ(server.requestCount(kProxiedPath), 2u);
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ using testing::Fault;
 using testing::outcomeOf;
 using testing::RestClientFixture;
 
-const char* kPath = "/core/getsystemstatus";
+const char* kStatusPath = "/core/getsystemstatus";
 constexpr std::uint64_t kSecond = 1'000'000'000ULL;
 
 struct Harness {
   explicit Harness(int maxRetry) : fixture(server, maxRetry) {
-    server.reply(kPath, "<xml/>");
+    server.reply(kStatusPath, "<xml/>");
     fixture.client->reauthenticateCallback =
         [this](std::int64_t generation) -> boost::asio::awaitable<std::int64_t> {
       generationsSeen.push_back(generation);
@@ -108,9 +108,9 @@ TEST(VaultrixRESTRetryTest, RetryingFormFollowsTheBackOffAndReauthenticatesOnce)
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.label);
     Harness h(s.maxRetry);
-    for (int status : s.statuses) h.server.failNext(kPath, Fault::withStatus(status));
+    for (int status : s.statuses) h.server.failNext(kStatusPath, Fault::withStatus(status));
     EXPECT_EQ(h.retrying(), s.outcome);
-    EXPECT_EQ(h.server.requestCount(kPath), s.requests);
+    EXPECT_EQ(h.server.requestCount(kStatusPath), s.requests);
     ASSERT_EQ(h.fixture.delays.size(), s.delaySeconds.size());
     for (std::size_t i = 0; i < s.delaySeconds.size(); ++i) {
       EXPECT_GE(h.fixture.delays[i], s.delaySeconds[i] * kSecond);
@@ -124,14 +124,14 @@ TEST(VaultrixRESTRetryTest, RetryingFormFollowsTheBackOffAndReauthenticatesOnce)
 
 TEST(VaultrixRESTRetryTest, SharingLoopReauthenticatesOnEveryAttemptAndReportsSuccess) {
   Harness h(3);
-  h.server.failNext(kPath, Fault::withStatus(401), 4);
+  h.server.failNext(kStatusPath, Fault::withStatus(401), 4);
   EXPECT_EQ(h.sharing(), "ServerError SessionError: Session Timeout");
-  EXPECT_EQ(h.server.requestCount(kPath), 4u);
+  EXPECT_EQ(h.server.requestCount(kStatusPath), 4u);
   EXPECT_EQ(h.generationsSeen, (std::vector<std::int64_t>{0, 10, 20}));
   EXPECT_EQ(h.fixture.delays.size(), 2u);
 
   Harness ok(3);
-  ok.server.failNext(kPath, Fault::withStatus(503));
+  ok.server.failNext(kStatusPath, Fault::withStatus(503));
   EXPECT_EQ(ok.sharing(), "ok xml");
   EXPECT_EQ(ok.reports, (std::vector<int>{Setting::NoError}));
 }
@@ -154,13 +154,13 @@ TEST(VaultrixRESTRetryTest, SharingLoopWithoutAnOwnerFailsBeforeAnyRequest) {
 
 TEST(VaultrixRESTRetryTest, ACancelledBackOffEndsTheRun) {
   Harness h(3);
-  h.server.failNext(kPath, Fault::withStatus(503), 4);
+  h.server.failNext(kStatusPath, Fault::withStatus(503), 4);
   h.fixture.client->delayFunction = [](std::uint64_t) -> boost::asio::awaitable<void> {
     throw boost::system::system_error(boost::asio::error::operation_aborted);
     co_return;
   };
   EXPECT_EQ(h.retrying().rfind("other: ", 0), 0u);
-  EXPECT_EQ(h.server.requestCount(kPath), 1u);
+  EXPECT_EQ(h.server.requestCount(kStatusPath), 1u);
 }
 
 TEST(VaultrixRESTRetryTest, DelayGrowsByPowersOfTwoUpToTheCap) {
@@ -178,8 +178,8 @@ TEST(VaultrixRESTRetryTest, DelayGrowsByPowersOfTwoUpToTheCap) {
 
 TEST(VaultrixRESTRetryTest, AtMostThreeCallsOfOneClientReachTheServerPerQueue) {
   FakeVaultrixServer server;
-  server.reply(kPath, "<xml/>");
-  server.failNext(kPath, Fault::hang(), 6);
+  server.reply(kStatusPath, "<xml/>");
+  server.failNext(kStatusPath, Fault::hang(), 6);
   RestClientFixture fixture(server);
   auto client = fixture.client;
   std::vector<std::future<std::string>> calls;
@@ -193,16 +193,16 @@ TEST(VaultrixRESTRetryTest, AtMostThreeCallsOfOneClientReachTheServerPerQueue) {
       });
     }));
   }
-  ASSERT_TRUE(server.waitForInFlight(kPath, 3));
+  ASSERT_TRUE(server.waitForInFlight(kStatusPath, 3));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(server.peakConcurrency(kPath), 3);
-  while (server.requestCount(kPath) < 6) {
+  EXPECT_EQ(server.peakConcurrency(kStatusPath), 3);
+  while (server.requestCount(kStatusPath) < 6) {
     server.releaseHangs();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   server.releaseHangs();
   for (auto& call : calls) EXPECT_EQ(call.get(), "ok xml");
-  EXPECT_EQ(server.peakConcurrency(kPath), 3);
+  EXPECT_EQ(server.peakConcurrency(kStatusPath), 3);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 template <class F>
 std::string readOutcome(F&& read) {
   try {
-    return "no error: " + testing::PrintToString(read());
+    return "no error: " + ::testing::PrintToString(read());
   } catch (const XmlReadError& e) {
     return e.what();
   }

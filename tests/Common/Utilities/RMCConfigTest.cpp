@@ -30,7 +30,7 @@ std::string setting(const std::string& key, const std::string& value,
   return element + "</setting>";
 }
 
-std::string invalid(const std::string& key, const std::string& value) {
+std::string invalidEntry(const std::string& key, const std::string& value) {
   return "Setting " + key + " has invalid value '" + value + "'. Ignoring";
 }
 
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                 document(setting("loglevel", "Debug") + setting("language", "EN", "1") +
                          setting("loglevel", "verbose") + setting("language", "xx")),
                 {"LOG_LEVEL=Debug enforced", "UI_LANGUAGE=EN default"},
-                {invalid("loglevel", "verbose"), invalid("language", "xx")}},
+                {invalidEntry("loglevel", "verbose"), invalidEntry("language", "xx")}},
         XmlCase{"IntegersAreSignedDecimalsZeroOrOne",
                 document(setting("lockonopen", " 1") + setting("lockonopen", "true") +
                          setting("lockonopen", "2") + setting("lockonopen", "-1") +
@@ -95,9 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                          setting("lockonopen", "99999999999999999999") +
                          setting("lockonopen", "+1") + setting("mutenotifications", "00")),
                 {"LOCK_ON_OPEN=1 enforced", "MUTE_NOTIFICATIONS=0 enforced"},
-                {invalid("lockonopen", " 1"), invalid("lockonopen", "true"),
-                 invalid("lockonopen", "2"), invalid("lockonopen", "-1"), invalid("lockonopen", ""),
-                 invalid("lockonopen", "+-1"), invalid("lockonopen", "99999999999999999999")}},
+                {invalidEntry("lockonopen", " 1"), invalidEntry("lockonopen", "true"),
+                 invalidEntry("lockonopen", "2"), invalidEntry("lockonopen", "-1"),
+                 invalidEntry("lockonopen", ""), invalidEntry("lockonopen", "+-1"),
+                 invalidEntry("lockonopen", "99999999999999999999")}},
         XmlCase{"ServerProfileAndLoginTypeAreNotForTheXml",
                 document(setting("serverurl", "https://x.example") + setting("logintype", "1") +
                          setting("profilename", "p")),

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // The test CA stands for the system's authorities (AuthorityLocations).
 // OpenSSL's variables name the bundle and the folder, as they would for the
 // fallback.
-struct Case {
+struct AuthoritiesCase {
   const char* name;
   bool hashedNameInFolder;
   bool builtInFolderIsAnother;
@@ -28,7 +28,7 @@ struct Case {
   bool loadedAtOnce;
 };
 
-class SystemAuthoritiesTest : public ::testing::TestWithParam<Case> {
+class SystemAuthoritiesTest : public ::testing::TestWithParam<AuthoritiesCase> {
  protected:
   static int loadedAuthorities(boost::asio::ssl::context& context) {
     return sk_X509_OBJECT_num(
@@ -69,10 +69,10 @@ TEST_P(SystemAuthoritiesTest, TrustsTheSystemsAuthoritiesLoadingThemOnlyWhenNeed
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, SystemAuthoritiesTest,
-    ::testing::Values(Case{"SystemsOwnBundleAndHashedFolder", true, false, false, false},
-                      Case{"FolderOtherThanTheSystems", true, true, false, true},
-                      Case{"BundleOtherThanTheSystems", true, false, true, true},
-                      Case{"FolderWithoutHashedNames", false, false, false, true}),
+    ::testing::Values(AuthoritiesCase{"SystemsOwnBundleAndHashedFolder", true, false, false, false},
+                      AuthoritiesCase{"FolderOtherThanTheSystems", true, true, false, true},
+                      AuthoritiesCase{"BundleOtherThanTheSystems", true, false, true, true},
+                      AuthoritiesCase{"FolderWithoutHashedNames", false, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemAuthoritiesFromEnvironmentTest, VariablesNameTheLocationsElseTheBuiltInOnesDo) {

@@ -44,7 +44,7 @@ struct FlagCase {
   std::int64_t reasoncode;
 };
 
-class AuthInfoFlagTest : public testing::TestWithParam<FlagCase> {};
+class AuthInfoFlagTest : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(AuthInfoFlagTest, TextAndNumericFlagsDiffer) {
   const auto info = infoOf(GetParam().children);
@@ -56,7 +56,7 @@ TEST_P(AuthInfoFlagTest, TextAndNumericFlagsDiffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AuthInfoFlagTest,
-    testing::Values(
+    ::testing::Values(
         FlagCase{"TextFlagOne", "<ssodirectonly>1</ssodirectonly>", true, false, 0},
         FlagCase{"TextFlagTrueIsFalse", "<ssodirectonly>true</ssodirectonly>", false, false, 0},
         FlagCase{"TextFlagYesIsFalse", "<ssodirectonly>yes</ssodirectonly>", false, false, 0},

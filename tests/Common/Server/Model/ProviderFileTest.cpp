@@ -21,7 +21,7 @@ FileFlags flagsOf(std::uint32_t raw) {
 
 // A case named by the flags it sets ("EncryptedFolder_ReadDenied", "None").
 template <class Case>
-std::string nameOfFlags(const testing::TestParamInfo<Case>& info) {
+std::string nameOfFlags(const ::testing::TestParamInfo<Case>& info) {
   return test::testCaseName(optionDescription(flagsOf(info.param.flags)));
 }
 
@@ -78,7 +78,7 @@ struct CapabilityCase {
   std::uint32_t capabilities;
 };
 
-class ProviderFileCapabilityTest : public testing::TestWithParam<CapabilityCase> {};
+class ProviderFileCapabilityTest : public ::testing::TestWithParam<CapabilityCase> {};
 
 TEST_P(ProviderFileCapabilityTest, DeniedBitsRemoveCapabilities) {
   EXPECT_EQ(fileWith(flagsOf(GetParam().flags)).capabilities(), GetParam().capabilities)
@@ -87,14 +87,14 @@ TEST_P(ProviderFileCapabilityTest, DeniedBitsRemoveCapabilities) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, ProviderFileCapabilityTest,
-    testing::Values(CapabilityCase{0, 111}, CapabilityCase{kReadDenied, 110},
-                    CapabilityCase{kIsDLPProtected, 110}, CapabilityCase{kEncryptedFolder, 65},
-                    CapabilityCase{kEncryptedFolder | kReadDenied, 64},
-                    CapabilityCase{kWriteDenied, 109}, CapabilityCase{kRenameDenied, 99},
-                    CapabilityCase{kDeleteDenied, 75},
-                    CapabilityCase{kRenameDenied | kDeleteDenied, 67}, CapabilityCase{kPinned, 47},
-                    CapabilityCase{kPinned | kEncryptedFolder, 1},
-                    CapabilityCase{kWriteDenied | kRenameDenied | kDeleteDenied | kPinned, 1}),
+    ::testing::Values(CapabilityCase{0, 111}, CapabilityCase{kReadDenied, 110},
+                      CapabilityCase{kIsDLPProtected, 110}, CapabilityCase{kEncryptedFolder, 65},
+                      CapabilityCase{kEncryptedFolder | kReadDenied, 64},
+                      CapabilityCase{kWriteDenied, 109}, CapabilityCase{kRenameDenied, 99},
+                      CapabilityCase{kDeleteDenied, 75},
+                      CapabilityCase{kRenameDenied | kDeleteDenied, 67},
+                      CapabilityCase{kPinned, 47}, CapabilityCase{kPinned | kEncryptedFolder, 1},
+                      CapabilityCase{kWriteDenied | kRenameDenied | kDeleteDenied | kPinned, 1}),
     nameOfFlags<CapabilityCase>);
 
 TEST(ProviderFileTest, ModificationDatePrefersALaterLocalTime) {
@@ -177,7 +177,7 @@ struct UserInfoCase {
   std::uint64_t f;
 };
 
-class ProviderFileUserInfoTest : public testing::TestWithParam<UserInfoCase> {};
+class ProviderFileUserInfoTest : public ::testing::TestWithParam<UserInfoCase> {};
 
 TEST_P(ProviderFileUserInfoTest, PublishesPinAndLinkRights) {
   const auto info = fileWith(flagsOf(GetParam().flags)).userInfo();
@@ -186,13 +186,13 @@ TEST_P(ProviderFileUserInfoTest, PublishesPinAndLinkRights) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ProviderFileUserInfoTest,
-                         testing::Values(UserInfoCase{kDirectory, 1},
-                                         UserInfoCase{kDirectory | kDirectLinkAllowed, 5},
-                                         UserInfoCase{kDirectory | kTopPinRoot, 2},
-                                         UserInfoCase{kTopPinRoot | kDirectLinkAllowed, 6},
-                                         UserInfoCase{kDirectory | kPinned, 0},
-                                         UserInfoCase{kDirectory | kDisallowSync, 0},
-                                         UserInfoCase{0, 0}, UserInfoCase{kDirectLinkAllowed, 4}),
+                         ::testing::Values(UserInfoCase{kDirectory, 1},
+                                           UserInfoCase{kDirectory | kDirectLinkAllowed, 5},
+                                           UserInfoCase{kDirectory | kTopPinRoot, 2},
+                                           UserInfoCase{kTopPinRoot | kDirectLinkAllowed, 6},
+                                           UserInfoCase{kDirectory | kPinned, 0},
+                                           UserInfoCase{kDirectory | kDisallowSync, 0},
+                                           UserInfoCase{0, 0}, UserInfoCase{kDirectLinkAllowed, 4}),
                          nameOfFlags<UserInfoCase>);
 
 TEST(ProviderFileTest, DecorationsInTheirOrder) {
@@ -303,7 +303,7 @@ struct EntryCase {
   std::uint32_t flags;
 };
 
-class ToDbFileFlagTest : public testing::TestWithParam<EntryCase> {};
+class ToDbFileFlagTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(ToDbFileFlagTest, SetsTheBitsOfTheEntry) {
   ProviderFile file;
@@ -315,7 +315,7 @@ constexpr std::uint32_t kNonSyncable = 0x2000000, kUnstable = 0x100000;
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ToDbFileFlagTest,
-    testing::Values(
+    ::testing::Values(
         EntryCase{"all permitted", permissive(), 0},
         EntryCase{"empty entry",
                   {},
@@ -375,7 +375,7 @@ struct NumberCase {
   std::uint64_t size;
 };
 
-class ToDbFileNumberTest : public testing::TestWithParam<NumberCase> {};
+class ToDbFileNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ToDbFileNumberTest, UnreadableNumbersGiveZero) {
   ProviderFile file;
@@ -387,14 +387,14 @@ TEST_P(ToDbFileNumberTest, UnreadableNumbersGiveZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ToDbFileNumberTest,
-    testing::Values(NumberCase{"LeadingSpaceTimeNegativeSize", " 12", 0, "-1", 0},
-                    NumberCase{"FractionTimeLargestSize", "12.5", 12.5, "18446744073709551615",
-                               18446744073709551615ull},
-                    NumberCase{"ExponentTimeSizeBeyondRange", "1e3", 1000, "18446744073709551616",
-                               0},
-                    NumberCase{"HexTimeTrailingLetterSize", "0x10", 16, "12a", 0},
-                    NumberCase{"TrailingLetterTimeEmptySize", "12x", 0, "", 0},
-                    NumberCase{"EmptyTimeLeadingSpaceSize", "", 0, " 5", 0}),
+    ::testing::Values(NumberCase{"LeadingSpaceTimeNegativeSize", " 12", 0, "-1", 0},
+                      NumberCase{"FractionTimeLargestSize", "12.5", 12.5, "18446744073709551615",
+                                 18446744073709551615ull},
+                      NumberCase{"ExponentTimeSizeBeyondRange", "1e3", 1000, "18446744073709551616",
+                                 0},
+                      NumberCase{"HexTimeTrailingLetterSize", "0x10", 16, "12a", 0},
+                      NumberCase{"TrailingLetterTimeEmptySize", "12x", 0, "", 0},
+                      NumberCase{"EmptyTimeLeadingSpaceSize", "", 0, " 5", 0}),
     test::NameOfCase());
 
 TEST(ToDbFileTest, NameIsTheLastPathComponent) {

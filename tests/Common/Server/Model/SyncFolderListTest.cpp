@@ -14,7 +14,7 @@ struct StatusSetCase {
   const char* description;
 };
 
-class StatusSetParseTest : public testing::TestWithParam<StatusSetCase> {};
+class StatusSetParseTest : public ::testing::TestWithParam<StatusSetCase> {};
 
 TEST_P(StatusSetParseTest, KeepsWellFormedPairsInOrder) {
   const auto set = StatusSet::parse(GetParam().wire);
@@ -24,7 +24,7 @@ TEST_P(StatusSetParseTest, KeepsWellFormedPairsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wire, StatusSetParseTest,
-    testing::Values(
+    ::testing::Values(
         StatusSetCase{"TwoPairsInOrder",
                       "server,12;local,7",
                       {{"server", 12}, {"local", 7}},

@@ -95,7 +95,7 @@ struct FieldCase {
   std::int64_t syncApiLevel;
 };
 
-class VXSystemStatusValueTest : public testing::TestWithParam<FieldCase> {};
+class VXSystemStatusValueTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(VXSystemStatusValueTest, FlagsAndNumbersFollowTheirRules) {
   const auto& param = GetParam();
@@ -109,7 +109,7 @@ TEST_P(VXSystemStatusValueTest, FlagsAndNumbersFollowTheirRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, VXSystemStatusValueTest,
-    testing::Values(
+    ::testing::Values(
         FieldCase{"FlagTrueIsFalse", "<realtimeenabled>true</realtimeenabled>", false, 1, 0, 0, 0},
         FieldCase{"FlagOne", "<realtimeenabled>1</realtimeenabled>", true, 1, 0, 0, 0},
         FieldCase{"FlagLeadingZeroIsFalse", "<realtimeenabled>01</realtimeenabled>", false, 1, 0, 0,

@@ -14,7 +14,7 @@ struct ConnectCase {
   std::string token;
 };
 
-class WebSocketInfoTest : public testing::TestWithParam<ConnectCase> {};
+class WebSocketInfoTest : public ::testing::TestWithParam<ConnectCase> {};
 
 TEST_P(WebSocketInfoTest, ReadsTheFirstRtmElement) {
   const auto document = replytext::parseBody(std::string("<rtm_connect>") + GetParam().rtm +
@@ -28,7 +28,7 @@ TEST_P(WebSocketInfoTest, ReadsTheFirstRtmElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WebSocketInfoTest,
-    testing::Values(
+    ::testing::Values(
         ConnectCase{"UrlAndToken",
                     "<rtm><rtm_url>wss://h/ws</rtm_url><rtm_token>t1</rtm_token></rtm>",
                     "wss://h/ws", "t1"},

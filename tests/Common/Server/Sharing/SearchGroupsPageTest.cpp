@@ -6,13 +6,13 @@
 namespace vx {
 namespace {
 
-SearchGroupsPage read(const std::string& xml) {
+SearchGroupsPage readGroups(const std::string& xml) {
   const auto document = replytext::parseBody(xml);
   return parseSearchGroupsReply(document);
 }
 
 TEST(SearchGroupsPageTest, ReadsEveryGroupFieldAndItsAdmins) {
-  const SearchGroupsPage page = read(
+  const SearchGroupsPage page = readGroups(
       "<groups><meta><total>42</total></meta>"
       "<group><groupid>g1</groupid><groupname>One</groupname><emailid>e@x</emailid>"
       "<createdon>2024-01-01</createdon><createdonts>1704067200</createdonts>"
@@ -54,7 +54,7 @@ TEST(SearchGroupsPageTest, TotalIsADecimalOrZero) {
       {"", 0},
   };
   for (const auto& [meta, total] : cases) {
-    EXPECT_EQ(read("<groups>" + std::string(meta) + "</groups>").total, total) << meta;
+    EXPECT_EQ(readGroups("<groups>" + std::string(meta) + "</groups>").total, total) << meta;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(SearchGroupsPageTest, NoListWithoutGroupElementsAndUnreadableGroupsLeftOut)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const SearchGroupsPage page = read(c.xml);
+    const SearchGroupsPage page = readGroups(c.xml);
     ASSERT_EQ(page.groups.has_value(), c.ids.has_value());
     if (!c.ids) continue;
     std::vector<std::string> ids;
@@ -105,8 +105,8 @@ TEST(SearchGroupsPageTest, FlagsAreTrueOnlyForOneAndNumbersAbsentWhenUnreadable)
   };
   for (const Case& c : cases) {
     const SearchGroupsPage page =
-        read("<groups><group><groupid>g</groupid><groupname>n</groupname>" +
-             std::string(c.children) + "</group></groups>");
+        readGroups("<groups><group><groupid>g</groupid><groupname>n</groupname>" +
+                   std::string(c.children) + "</group></groups>");
     const SearchGroupsGroup& group = page.groups->at(0);
     EXPECT_EQ(group.removeMembersOnSync, c.removeMembersOnSync) << c.children;
     EXPECT_EQ(group.memberCount, c.memberCount) << c.children;

@@ -6,13 +6,13 @@
 namespace vx {
 namespace {
 
-std::vector<ShareActivityItem> read(const std::string& xml) {
+std::vector<ShareActivityItem> readActivities(const std::string& xml) {
   const auto document = replytext::parseBody(xml);
   return parseShareActivityReply(document);
 }
 
 TEST(ShareActivityItemTest, ReadsEveryFieldOfEveryEntryInOrder) {
-  const auto items = read(
+  const auto items = readActivities(
       "<shareactivities><shareactivity><actioncode>7</actioncode><how>web</how><ip>10.0.0.1</ip>"
       "<misc>m</misc><name>f.txt</name><path>/a/f.txt</path><sharetoemail>b@x</sharetoemail>"
       "<shareid>s1</shareid><when>2024-01-01 10:00</when><who>ann</who>"
@@ -38,13 +38,14 @@ TEST(ShareActivityItemTest, ActionCodeIsADecimalOrAbsentAndNothingFails) {
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& [text, code] : cases) {
-    const auto items = read("<shareactivities><shareactivity><actioncode>" + std::string(text) +
-                            "</actioncode></shareactivity></shareactivities>");
+    const auto items =
+        readActivities("<shareactivities><shareactivity><actioncode>" + std::string(text) +
+                       "</actioncode></shareactivity></shareactivities>");
     EXPECT_EQ(items.at(0).actioncode, code) << "\"" << text << "\"";
   }
-  EXPECT_TRUE(read("<other/>").empty());
-  EXPECT_TRUE(read("not xml").empty());
-  EXPECT_TRUE(read("<shareactivities/>").empty());
+  EXPECT_TRUE(readActivities("<other/>").empty());
+  EXPECT_TRUE(readActivities("not xml").empty());
+  EXPECT_TRUE(readActivities("<shareactivities/>").empty());
 }
 
 }  // namespace

@@ -18,17 +18,18 @@ std::string entry(const char* kind, const std::string& id, const std::string& pe
   return "<" + std::string(kind) + "><id>" + id + "</id>" + name + permission + "</" + kind + ">";
 }
 
-SharePathWithPermissions read(const std::string& entries) {
+SharePathWithPermissions readPermissions(const std::string& entries) {
   const auto document =
       replytext::parseBody("<permissions><permission>" + entries + "</permission></permissions>");
   return SharePathWithPermissions::fromXml(document);
 }
 
 TEST(SharePathWithPermissionsTest, ReadsTheThreeListsAndOnlyOneIsTrue) {
-  const auto result = read(entry("public", "p1", flags("<read>1</read>")) +
-                           entry("users", "u1", flags("<read>true</read>")) +
-                           entry("users", "u2", flags("<read>1</read>", "<manage>1</manage>")) +
-                           entry("groups", "g1", flags("<read></read>")));
+  const auto result =
+      readPermissions(entry("public", "p1", flags("<read>1</read>")) +
+                      entry("users", "u1", flags("<read>true</read>")) +
+                      entry("users", "u2", flags("<read>1</read>", "<manage>1</manage>")) +
+                      entry("groups", "g1", flags("<read></read>")));
   const SharePathPermissionForSet readOnly{true};
   EXPECT_EQ(result.publics, (std::vector<SharePathPermission>{{"p1", "N", readOnly}}));
   ASSERT_EQ(result.users.size(), 2u);
@@ -39,10 +40,10 @@ TEST(SharePathWithPermissionsTest, ReadsTheThreeListsAndOnlyOneIsTrue) {
 }
 
 TEST(SharePathWithPermissionsTest, UnreadableEntriesAreLeftOutAndNothingFails) {
-  const auto result = read(entry("users", "u1", flags("<read>1</read>"), "") +
-                           entry("users", "u2", flags("<read>1</read>")) +
-                           entry("groups", "g1", flags("<read>1</read>", "")) +
-                           entry("groups", "g2", "") + entry("public", "p1", flags("")));
+  const auto result = readPermissions(entry("users", "u1", flags("<read>1</read>"), "") +
+                                      entry("users", "u2", flags("<read>1</read>")) +
+                                      entry("groups", "g1", flags("<read>1</read>", "")) +
+                                      entry("groups", "g2", "") + entry("public", "p1", flags("")));
   ASSERT_EQ(result.users.size(), 1u);
   EXPECT_EQ(result.users[0].id, "u2");
   EXPECT_TRUE(result.groups.empty());

@@ -84,7 +84,7 @@ std::string sentForm(const ShareEntry& entry, const Field& field) {
       field);
 }
 
-std::string outcomeOf(const std::string& xml) {
+std::string shareOutcomeOf(const std::string& xml) {
   const auto document = replytext::parseBody(xml);
   try {
     return ShareResp::fromXml(XmlLookup(document)["shares"]).description();
@@ -93,14 +93,14 @@ std::string outcomeOf(const std::string& xml) {
   }
 }
 
-ShareResp read(const std::string& xml) {
+ShareResp readShares(const std::string& xml) {
   const auto document = replytext::parseBody(xml);
   return ShareResp::fromXml(XmlLookup(document)["shares"]);
 }
 
 TEST(ShareRespTest, EveryOneOfTheFortySevenFieldsComesFromItsElement) {
   static_assert(std::size(kFields) == 47);
-  const ShareResp reply = read(shareReply());
+  const ShareResp reply = readShares(shareReply());
   ASSERT_TRUE(reply.shares.has_value());
   ASSERT_EQ(shareChildren().size(), std::size(kFields));
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
@@ -113,11 +113,11 @@ TEST(ShareRespTest, EveryOneOfTheFortySevenFieldsComesFromItsElement) {
 
 TEST(ShareRespTest, AnyMissingChildFailsTheWholeReplyNamingIt) {
   for (const auto& child : shareChildren()) {
-    EXPECT_EQ(outcomeOf(shareReply(shareChildrenXml(child.element))),
+    EXPECT_EQ(shareOutcomeOf(shareReply(shareChildrenXml(child.element))),
               "XML element shares/share/" + std::string(child.element) + " is missing");
   }
   const std::string twice = shareChildrenXml() + "<isdir>1</isdir>";
-  EXPECT_EQ(outcomeOf(shareReply(twice)), "XML element shares/share/isdir is repeated");
+  EXPECT_EQ(shareOutcomeOf(shareReply(twice)), "XML element shares/share/isdir is repeated");
 }
 
 TEST(ShareRespTest, ValuesFollowTheTruthAndIntegerRules) {
@@ -183,18 +183,18 @@ TEST(ShareRespTest, MetaAndAbsentShares) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const ShareResp reply = read(c.xml);
+    const ShareResp reply = readShares(c.xml);
     EXPECT_EQ(reply.shares.has_value(), *c.hasShare);
     EXPECT_EQ(reply.meta, c.meta);
   }
 }
 
 TEST(ShareRespTest, TextualFormNamesEveryField) {
-  const std::string text = read(shareReply()).description();
+  const std::string text = readShares(shareReply()).description();
   EXPECT_EQ(text.rfind("ShareResp(shares: ShareEntry(defaultPolicyShareMode: ", 0), 0u) << text;
   EXPECT_NE(text.find("createdDateTS: 122"), std::string::npos) << text;
   EXPECT_NE(text.find("meta: Meta(message: \"done\", error: \"\")"), std::string::npos) << text;
-  EXPECT_EQ(read("<shares/>").description(), "ShareResp(shares: none, meta: none)");
+  EXPECT_EQ(readShares("<shares/>").description(), "ShareResp(shares: none, meta: none)");
 }
 
 }  // namespace

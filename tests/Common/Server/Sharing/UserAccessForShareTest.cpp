@@ -14,7 +14,7 @@ std::string reply(const std::string& users, const std::string& meta = "<ispublic
   return "<users><meta>" + meta + "</meta>" + users + "</users>";
 }
 
-std::string outcomeOf(const std::string& xml) {
+std::string accessOutcomeOf(const std::string& xml) {
   const auto document = replytext::parseBody(xml);
   try {
     return parseUserAccessForShareReply(document).description();
@@ -75,7 +75,7 @@ TEST(UserAccessForShareTest, AnUnreadableElementFailsTheWholeReply) {
        "XML element users/meta/ispublic is repeated"},
       {"no XML", "oops", "XML element users is missing"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcomeOf(c.xml), c.outcome) << c.label;
+  for (const Case& c : cases) EXPECT_EQ(accessOutcomeOf(c.xml), c.outcome) << c.label;
 }
 
 }  // namespace

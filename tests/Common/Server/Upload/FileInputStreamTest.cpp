@@ -15,12 +15,12 @@ namespace {
 
 using platform::StreamStatus;
 
-class FileInputStreamTest : public testing::Test {
+class FileInputStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path = std::filesystem::temp_directory_path() /
            ("vx-input-stream-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     if (fd >= 0) ::close(fd);
