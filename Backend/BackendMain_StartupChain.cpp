@@ -1,6 +1,3 @@
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,6 +14,7 @@
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/SleepFor.h"
 
 namespace vx {
 namespace {
@@ -24,11 +22,6 @@ namespace {
 boost::asio::awaitable<Domains> mountedDomains() {
   auto listing = Service::getDomains(false, false);
   co_return co_await std::move(listing);
-}
-
-boost::asio::awaitable<void> sleepFor(std::chrono::nanoseconds wait) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, wait);
-  co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 // The images are looked for in the container itself, where the downloads do

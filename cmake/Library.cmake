@@ -45,6 +45,13 @@ function(vx_library name)
     target_compile_options(${name} PRIVATE ${VX_WARNINGS} ${VX_SECTIONS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${ARG_PCH})
+    # The instrumented builds, which only the tests and fuzz targets use,
+    # compile the libraries in batches as the tests are (see vx_test). The
+    # normal build keeps one object per file: the backend's footprint and
+    # start-up order are measured on that one.
+    if(VX_SANITIZE OR VX_FUZZ)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

@@ -1,22 +1,10 @@
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include "Backend/AutoUpdate/Autoupdate.h"
 #include "Backend/AutoUpdate/UpdateCheck.h"
 #include "Common/Server/Errors/CustomError.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/SleepFor.h"
 
 namespace vx {
-namespace {
-
-// A cancelled task ends here with the timer's cancellation failure.
-boost::asio::awaitable<void> sleepFor(std::chrono::nanoseconds delay) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
-  co_await timer.async_wait(boost::asio::use_awaitable);
-}
-
-}  // namespace
 
 const std::string& Autoupdate::feedURL() {
   static const std::string url = AutoupdateConfiguration::process().feedURL();

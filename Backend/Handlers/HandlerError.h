@@ -12,4 +12,11 @@ class HandlerError : public std::runtime_error {
   explicit HandlerError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The check of every request that names a domain: one that names none is
+// answered "Domain not set".
+template <class Request>
+void requireDomainSet(const Request& request) {
+  if (!request.has_domain()) throw HandlerError("Domain not set");
+}
+
 }  // namespace vx

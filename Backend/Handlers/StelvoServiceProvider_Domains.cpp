@@ -38,7 +38,7 @@ std::atomic<std::int64_t>& lastDomainCounter() {
   return counter;
 }
 
-boost::asio::awaitable<void> sleepFor(std::chrono::nanoseconds delay) {
+boost::asio::awaitable<void> waitBeforeRetry(std::chrono::nanoseconds delay) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
   boost::system::error_code ignored;
   co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
@@ -52,7 +52,7 @@ boost::asio::awaitable<Domains> getDomainsBody(GetDomainsParams request) {
     logWarning(
         "Detected domain that was previously mounted that is not mounted now. Retrying getting "
         "mounted state in 2s...");
-    auto pause = sleepFor(handlerTimings().mountRetryDelay);
+    auto pause = waitBeforeRetry(handlerTimings().mountRetryDelay);
     co_await std::move(pause);
     auto again = Service::getDomains(request.withnew(), true);
     domains = co_await std::move(again);

@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 // A batch is evicted once more than this many items are collected.
 constexpr std::size_t kEvictionBatchThreshold = 50;
 
-void requireDomainSet(const EvictAllParams& request) {
-  if (!request.has_domain()) throw HandlerError("Domain not set");
-}
-
 // Evicts the items in order; a refusal is noted and the next item goes on.
 void evictItems(const platform::FileProviderManager& manager,
                 const platform::FileProviderItems& items, std::set<std::string>& refused) {
@@ -99,8 +95,8 @@ boost::asio::awaitable<GetFileIdentifierForPathResult> getFileIdentifierForPathB
 grpc::ServerUnaryReactor* StelvoServiceProvider::EvictAll(grpc::CallbackServerContext* context,
                                                           const EvictAllParams* request,
                                                           EmptyResult* reply) {
-  return startCheckedUnaryTask(context, request, reply, requireDomainSet, FailureLine{},
-                               evictAllBody);
+  return startCheckedUnaryTask(context, request, reply, requireDomainSet<EvictAllParams>,
+                               FailureLine{}, evictAllBody);
 }
 
 grpc::ServerUnaryReactor* StelvoServiceProvider::DeleteItem(grpc::CallbackServerContext* context,

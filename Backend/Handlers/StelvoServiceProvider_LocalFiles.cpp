@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +18,7 @@
 #include "Backend/Handlers/UnaryTask.h"
 #include "Common/Server/Errors/ServerError.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/SleepFor.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/MachineUniqueId.h"
 
@@ -85,11 +83,6 @@ void touchRegularFile(const fs::path& file) {
     return;
   }
   if (::pwrite(descriptor.get(), &first, 1, 0) != 1) throwErrno("Cannot write the file", file);
-}
-
-boost::asio::awaitable<void> sleepFor(std::chrono::nanoseconds duration) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
-  co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 void logMove(const std::string& text) {

@@ -27,11 +27,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-template <class Request>
-void requireDomainSet(const Request& request) {
-  if (!request.has_domain()) throw HandlerError("Domain not set");
-}
-
 asio::awaitable<EmptyResult> waitForStabilizationBody(WaitForStabilizationParams request) {
   const auto manager = DomainManagers::shared().getManager(request.domain());
   logDebug("Waiting for stabilization...");

@@ -1,9 +1,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -19,6 +16,7 @@
 #include "Common/Server/Errors/NetworkErrorManagerRegistry.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/SleepFor.h"
 #include "Platform/Executors.h"
 
 namespace vx {
@@ -26,12 +24,6 @@ namespace vx {
 namespace {
 
 constexpr std::uint32_t disconnectTemporarily = 1;
-
-void requireDomainSet(const RemoveDomainParams& request) {
-  if (!request.has_domain()) {
-    throw HandlerError("Domain not set");
-  }
-}
 
 std::int64_t removalModeOf(const RemoveDomainParams& request) {
   if (request.has_domainremovalmode() &&
@@ -87,11 +79,6 @@ class ExitReactor : public grpc::ServerUnaryReactor {
   std::shared_ptr<std::promise<void>> sent_;
 };
 
-boost::asio::awaitable<void> pause(std::chrono::nanoseconds delay) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
-  co_await timer.async_wait(boost::asio::use_awaitable);
-}
-
 boost::asio::awaitable<void> disconnectMountedDomains() {
   auto list = Service::getDomains(false, false);
   const Domains mounted = co_await std::move(list);
@@ -116,7 +103,7 @@ boost::asio::awaitable<void> exitSequence(std::shared_future<void> replySent) {
   try {
     auto disconnect = disconnectMountedDomains();
     co_await std::move(disconnect);
-    auto rest = pause(handlerTimings().exitPause);
+    auto rest = sleepFor(handlerTimings().exitPause);
     co_await std::move(rest);
   } catch (const std::exception& error) {
     logError("Exit stopped, the backend keeps running: " + errorDescription(error));
@@ -130,8 +117,8 @@ boost::asio::awaitable<void> exitSequence(std::shared_future<void> replySent) {
 grpc::ServerUnaryReactor* StelvoServiceProvider::RemoveDomain(grpc::CallbackServerContext* context,
                                                               const RemoveDomainParams* request,
                                                               EmptyResult* reply) {
-  return startCheckedUnaryTask(context, request, reply, requireDomainSet, FailureLine{},
-                               removeDomainBody);
+  return startCheckedUnaryTask(context, request, reply, requireDomainSet<RemoveDomainParams>,
+                               FailureLine{}, removeDomainBody);
 }
 
 grpc::ServerUnaryReactor* StelvoServiceProvider::Exit(grpc::CallbackServerContext* /*context*/,

@@ -28,13 +28,6 @@ namespace vx {
 
 namespace {
 
-template <class Request>
-void requireDomainSet(const Request& request) {
-  if (!request.has_domain()) {
-    throw HandlerError("Domain not set");
-  }
-}
-
 boost::asio::awaitable<ReauthenticateResult> reauthenticateBody(ReauthenticateParams request) {
   const Domain& domain = request.domain();
   logDebug("reauthenticate: Logging into domain " + domain.name());

@@ -19,12 +19,6 @@ namespace {
 
 using SettingKey = Setting::SettingKey;
 
-void requireDomainSet(const SetSettingsParams& request) {
-  if (!request.has_domain()) {
-    throw HandlerError("Domain not set");
-  }
-}
-
 // What the client may set: never the marks of an override, a default or
 // remote management.
 Setting clientSetting(const Setting& sent) {
@@ -171,8 +165,8 @@ grpc::ServerUnaryReactor* StelvoServiceProvider::SetSettings(grpc::CallbackServe
                                                              EmptyResult* reply) {
   FailureLine refusal{"Setting setting failed: ", LogLevel::warning};
   FailureLine failure{"Setting settings of domain " + request->domain().id() + " failed: "};
-  return startCheckedUnaryTask(context, request, reply, requireDomainSet, std::move(refusal),
-                               setSettingsBody, std::move(failure));
+  return startCheckedUnaryTask(context, request, reply, requireDomainSet<SetSettingsParams>,
+                               std::move(refusal), setSettingsBody, std::move(failure));
 }
 
 grpc::ServerUnaryReactor* StelvoServiceProvider::DelSettings(grpc::CallbackServerContext* context,
@@ -180,8 +174,8 @@ grpc::ServerUnaryReactor* StelvoServiceProvider::DelSettings(grpc::CallbackServe
                                                              EmptyResult* reply) {
   FailureLine refusal{"Deleting settings failed: ", LogLevel::warning};
   FailureLine failure{"Deleting settings of domain " + request->domain().id() + " failed: "};
-  return startCheckedUnaryTask(context, request, reply, requireDomainSet, std::move(refusal),
-                               delSettingsBody, std::move(failure));
+  return startCheckedUnaryTask(context, request, reply, requireDomainSet<SetSettingsParams>,
+                               std::move(refusal), delSettingsBody, std::move(failure));
 }
 
 grpc::ServerUnaryReactor* StelvoServiceProvider::GetSettings(grpc::CallbackServerContext* context,
