@@ -107,21 +107,28 @@ TEST_F(EventHandlersTest, AnEventWhoseSendFailsWaitsForTheNextStream) {
 
   // The server learns of the cancel on its own time: until then a send may
   // still go out, so events keep coming until one stays on the holder.
+  // What the holder keeps is read at the moment it is seen: a stream that has
+  // not yet learnt of the cancel may take the event off again to send it, and
+  // puts it back when that send fails.
   int sent = 0;
+  std::vector<SingleUiEvent> pending;
   ASSERT_TRUE(test::eventually([&] {
     addEvent(eventFor(id, SingleUiEvent::SYNC_STOPPED, "after-" + std::to_string(++sent)));
-    return !UiEventHolder::shared().pendingEvents(id).empty();
+    pending = UiEventHolder::shared().pendingEvents(id);
+    return !pending.empty();
   }));
   // Each refused send put its event back once and said so once; a stream
   // that learnt of the cancel first ends at its wake-up and leaves the event
   // where it is. Either way nothing is lost and nothing is sent twice.
-  const auto pending = UiEventHolder::shared().pendingEvents(id);
   EXPECT_LE(log.count("Error sending UI events id="), pending.size());
   for (const auto& kept : pending) {
     EXPECT_TRUE(kept.filepath().starts_with("after-")) << kept.filepath();
   }
 
+  // A deadline, so that an event the holder lost fails the test instead of
+  // leaving the next stream waiting.
   grpc::ClientContext nextContext;
+  nextContext.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
   auto next = server_.stub()->GetEvent(&nextContext, request);
   ASSERT_TRUE(next->Read(&event));
   EXPECT_EQ(event.filepath(), pending.back().filepath());
