@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "BuildTimeValue.h"
 #include "BundleInfoValues.h"
 
 namespace vx::platform {
