@@ -24,6 +24,11 @@ set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
 # the backend's link can leave out what nothing reaches and what it keeps lies
 # closer together.
 set(VX_SECTIONS -ffunction-sections -fdata-sections)
+# Files compiled eight at a time: the files of one target instantiate the same
+# templates (Asio's coroutines, the fixtures, GoogleTest's), which a batch
+# compiles once. Their file-local helpers therefore need names of their own
+# within the target.
+set(VX_BATCHED UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 
 function(vx_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS;EXCLUDE;PCH" ${ARGN})
@@ -45,12 +50,11 @@ function(vx_library name)
     target_compile_options(${name} PRIVATE ${VX_WARNINGS} ${VX_SECTIONS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${ARG_PCH})
-    # The instrumented builds, which only the tests and fuzz targets use,
-    # compile the libraries in batches as the tests are (see vx_test). The
-    # normal build keeps one object per file: the backend's footprint and
-    # start-up order are measured on that one.
+    # Only the instrumented builds, which only the tests and fuzz targets
+    # use, batch the libraries. The normal build keeps one object per file:
+    # the backend's footprint and start-up order are measured on that one.
     if(VX_SANITIZE OR VX_FUZZ)
-      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      set_target_properties(${name} PROPERTIES ${VX_BATCHED})
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -77,11 +81,8 @@ function(vx_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${VX_PCH_TESTS} ${ARG_PCH})
-  # Compiled eight files at a time: the test files of one folder instantiate
-  # the same templates (Asio's coroutines, the fixtures, GoogleTest's), which
-  # a batch compiles once, nearly halving the time the tests take to build.
-  # Their file-local helpers therefore need names of their own per folder.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Batched in every build: it nearly halves the time the tests take to build.
+  set_target_properties(${name} PROPERTIES ${VX_BATCHED})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endfunction()
 

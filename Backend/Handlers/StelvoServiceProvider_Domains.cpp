@@ -1,9 +1,6 @@
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +22,7 @@
 #include "Backend/Service/Service.h"
 #include "Backend/Service/ServiceWaiters.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/SleepFor.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/DomainModel.h"
 
@@ -38,10 +36,12 @@ std::atomic<std::int64_t>& lastDomainCounter() {
   return counter;
 }
 
+// A cancelled pause still ends in the retry.
 boost::asio::awaitable<void> waitBeforeRetry(std::chrono::nanoseconds delay) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
-  boost::system::error_code ignored;
-  co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+  try {
+    co_await sleepFor(delay);
+  } catch (const boost::system::system_error&) {
+  }
 }
 
 boost::asio::awaitable<Domains> getDomainsBody(GetDomainsParams request) {
