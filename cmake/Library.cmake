@@ -18,8 +18,11 @@ set(VX_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
 # GCC 12 takes a coroutine frame of Asio (allocated with aligned_alloc and freed
 # by the frame's own operator delete, which frees it alike) for a mismatched
 # pair whenever its inlining splits the two; the pairing is right.
+# The files of a batch are included ones to GCC, so it takes a file-local type
+# in a template instantiated there for a header's mistake
+# (-Wsubobject-linkage).
 set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
-    -Wno-mismatched-new-delete)
+    -Wno-mismatched-new-delete $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 # Every function and object of our libraries in a section of its own, so that
 # the backend's link can leave out what nothing reaches and what it keeps lies
 # closer together.
@@ -50,12 +53,10 @@ function(vx_library name)
     target_compile_options(${name} PRIVATE ${VX_WARNINGS} ${VX_SECTIONS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_precompile_headers(${name} PRIVATE ${VX_PCH_BASE} ${ARG_PCH})
-    # Only the instrumented builds, which only the tests and fuzz targets
-    # use, batch the libraries. The normal build keeps one object per file:
-    # the backend's footprint and start-up order are measured on that one.
-    if(VX_SANITIZE OR VX_FUZZ)
-      set_target_properties(${name} PROPERTIES ${VX_BATCHED})
-    endif()
+    # Batched in every build: the libraries are most of each build's work.
+    # The backend's start-up order (Backend/StartupOrder.txt) names the
+    # functions of the batched objects.
+    set_target_properties(${name} PROPERTIES ${VX_BATCHED})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
