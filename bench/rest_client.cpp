@@ -11,18 +11,26 @@
 // A request of a coroutine takes two thread hand-offs: to the transfer thread,
 // and its result back to the coroutine's executor. One after another, the
 // transfer thread is still waiting briefly for the next request when it comes,
-// so only the way back wakes a sleeping thread. The rows "FromOtherThread"
-// add two more of the benchmark's own (onto the worker pool and back through
-// a future), as a caller outside the pool pays them.
+// so only the way back wakes a sleeping thread. "LibcurlOnOtherThread" prices
+// the two alone: libcurl's own request, handed to a thread of its own and back,
+// beside libcurl alone; the client can come no closer to libcurl alone than
+// that row does while its transfers stay off its callers' threads. The rows
+// "FromOtherThread" add two more of the benchmark's own (onto the worker pool
+// and back through a future), as a caller outside the pool pays them.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Server/Http/HttpSession.h"
@@ -60,10 +68,10 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
 }
 
-// One reused easy handle sending the client's request.
-class LibcurlAlone {
+// The client's request on one easy handle, reused from one request to the next.
+class BaselineHandle {
  public:
-  explicit LibcurlAlone(bool plain)
+  explicit BaselineHandle(bool plain)
       : easy_(curl_easy_init()), url_(server(plain).baseURL() + kPath) {
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_.c_str());
@@ -75,16 +83,106 @@ class LibcurlAlone {
     // The client asks for compressed replies; the baseline asks for the same.
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
   }
-  ~LibcurlAlone() { curl_easy_cleanup(easy_); }
-  LibcurlAlone(const LibcurlAlone&) = delete;
-  LibcurlAlone& operator=(const LibcurlAlone&) = delete;
+  ~BaselineHandle() { curl_easy_cleanup(easy_); }
+  BaselineHandle(const BaselineHandle&) = delete;
+  BaselineHandle& operator=(const BaselineHandle&) = delete;
 
-  bool request() { return curl_easy_perform(easy_) == CURLE_OK; }
+  CURL* get() const { return easy_; }
 
  private:
   CURL* easy_;
   std::string url_;
   std::string ca_ = vx::testing::FakeVaultrixServer::caFile();
+};
+
+// libcurl alone: the request on the calling thread.
+class LibcurlAlone {
+ public:
+  explicit LibcurlAlone(bool plain) : handle_(plain) {}
+
+  bool request() { return curl_easy_perform(handle_.get()) == CURLE_OK; }
+
+ private:
+  BaselineHandle handle_;
+};
+
+// The same handle driven by a thread of its own, as the client drives its
+// transfers: the caller hands the request over and sleeps until the thread
+// hands the result back. The thread waits briefly for the next request after
+// each reply, as the client's transfer threads do, so one request after
+// another costs one wake-up of the caller. What this adds to libcurl alone is
+// the least that any client keeping transfers off its callers' threads adds.
+class LibcurlOnOtherThread {
+ public:
+  explicit LibcurlOnOtherThread(bool plain) : handle_(plain), multi_(curl_multi_init()) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~LibcurlOnOtherThread() {
+    stop_.store(true);
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_multi_cleanup(multi_);
+  }
+  LibcurlOnOtherThread(const LibcurlOnOtherThread&) = delete;
+  LibcurlOnOtherThread& operator=(const LibcurlOnOtherThread&) = delete;
+
+  bool request() {
+    std::unique_lock lock(mutex_);
+    finished_ = false;
+    requested_.store(true);
+    if (!waitingBriefly_.load()) curl_multi_wakeup(multi_);
+    ended_.wait(lock, [this] { return finished_; });
+    return result_ == CURLE_OK;
+  }
+
+ private:
+  void run() {
+    bool active = false;
+    while (!stop_.load()) {
+      if (requested_.exchange(false)) {
+        curl_multi_add_handle(multi_, handle_.get());
+        active = true;
+      }
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        curl_multi_remove_handle(multi_, handle_.get());
+        active = false;
+        {
+          std::lock_guard lock(mutex_);
+          result_ = message->data.result;
+          finished_ = true;
+        }
+        ended_.notify_one();
+        if (awaitNextBriefly()) break;
+      }
+      if (!active && requested_.load()) continue;
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  bool awaitNextBriefly() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
+    waitingBriefly_.store(true);
+    while (!requested_.load(std::memory_order_relaxed) &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    waitingBriefly_.store(false);
+    return requested_.load();
+  }
+
+  BaselineHandle handle_;
+  CURLM* multi_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool finished_ = false;
+  CURLcode result_ = CURLE_OK;
+  std::atomic<bool> requested_{false};
+  std::atomic<bool> waitingBriefly_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 void BM_LibcurlAlone(benchmark::State& state) {
@@ -166,26 +264,23 @@ void BM_RestClientEightInFlight(benchmark::State& state) {
   restClientInFlight(state, 8);
 }
 
-// Blocks of requests through the client and through libcurl alone (one at a
-// time), taken in turns on the benchmark's thread: both see the machine as it
-// drifts over the run (libcurl alone moves by a fifth from one run to the next
-// here), so their ratio holds where two separate rows do not.
-// Blocks rather than single requests, so that each side runs as it would on
-// its own; the client's first request of a block finds the transfer thread
-// asleep. The client's block goes `inFlight` requests at a time.
-void pairedRatio(benchmark::State& state, int inFlight) {
+// Blocks of requests through ours and through libcurl alone (one at a time),
+// taken in turns on the benchmark's thread: both see the machine as it drifts
+// over the run (libcurl alone moves by a fifth from one run to the next here),
+// so their ratio holds where two separate rows do not. Blocks rather than
+// single requests, so that each side runs as it would on its own.
+// `oursBlock(count, failure)` sends `count` requests, and says in `failure`
+// why one did not get the reply.
+template <class OursBlock>
+void pairedWithLibcurl(benchmark::State& state, const std::string& oursName, OursBlock oursBlock) {
   constexpr int kBlock = 64;
   using Clock = vx::bench::PairedTimes::Clock;
   LibcurlAlone curl(plainEndpoint(state));
-  auto client = makeClient(plainEndpoint(state));
-  boost::asio::io_context caller(1);
   std::string failure;
   vx::bench::PairedTimes times;
   for (auto _ : state) {
     const auto start = Clock::now();
-    for (int i = 0; i < kBlock / inFlight && failure.empty(); ++i) {
-      requestAll(caller, client, inFlight, failure);
-    }
+    oursBlock(kBlock, failure);
     const auto between = Clock::now();
     for (int i = 0; i < kBlock && failure.empty(); ++i) {
       if (!curl.request()) failure = "libcurl's request failed";
@@ -197,8 +292,20 @@ void pairedRatio(benchmark::State& state, int inFlight) {
       return;
     }
   }
-  times.report(state, "client", "libcurl", "requests",
+  times.report(state, oursName, "libcurl", "requests",
                static_cast<double>(state.iterations() * kBlock));
+}
+
+// The client's first request of a block finds the transfer thread asleep. The
+// client's block goes `inFlight` requests at a time.
+void pairedRatio(benchmark::State& state, int inFlight) {
+  auto client = makeClient(plainEndpoint(state));
+  boost::asio::io_context caller(1);
+  pairedWithLibcurl(state, "client", [&](int count, std::string& failure) {
+    for (int i = 0; i < count / inFlight && failure.empty(); ++i) {
+      requestAll(caller, client, inFlight, failure);
+    }
+  });
 }
 
 void BM_RestClientPairedRatio(benchmark::State& state) {
@@ -207,6 +314,17 @@ void BM_RestClientPairedRatio(benchmark::State& state) {
 
 void BM_RestClientEightInFlightPairedRatio(benchmark::State& state) {
   pairedRatio(state, 8);
+}
+
+// The hand-offs alone, without the client's own work: libcurl on a thread of
+// its own beside libcurl on the caller's thread.
+void BM_LibcurlOnOtherThreadPairedRatio(benchmark::State& state) {
+  LibcurlOnOtherThread handed(plainEndpoint(state));
+  pairedWithLibcurl(state, "handed", [&](int count, std::string& failure) {
+    for (int i = 0; i < count && failure.empty(); ++i) {
+      if (!handed.request()) failure = "the handed-over request failed";
+    }
+  });
 }
 
 // One request after another from a coroutine on the worker pool, where the
@@ -260,6 +378,7 @@ BENCHMARK(BM_RestClientEightInFlight)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(
 BENCHMARK(BM_RestClientOnPool)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientPairedRatio)->UseRealTime()->MinTime(4.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientEightInFlightPairedRatio)->UseRealTime()->MinTime(4.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_LibcurlOnOtherThreadPairedRatio)->UseRealTime()->MinTime(4.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientFromOtherThread)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestClientEightInFlightFromOtherThread)->UseRealTime()->MinTime(2.0)->Arg(0)->Arg(1);
 
