@@ -179,7 +179,13 @@ class WebSocketRecoveryTest : public WebSocketClientTest,
                               public ::testing::WithParamInterface<RecoveryCase> {};
 
 TEST_P(WebSocketRecoveryTest, ReconnectsWithARenewedTokenAndClearsTheError) {
-  endpoint_.setAnswerRtmPings(false);
+  // Only the silent channel leaves its pings unanswered. Otherwise a slow
+  // machine could let the silence watch restart the channel before the server
+  // closes or drops it, and the server's act would then meet no channel or
+  // the new one before its login. An answered ping keeps the open channel;
+  // once the server has let it down, the ping finds no channel to answer on
+  // and the watch restarts it.
+  endpoint_.setAnswerRtmPings(GetParam().how != RecoveryCase::silent);
   shortenSilenceWatch(std::chrono::milliseconds(100), std::chrono::milliseconds(100));
   connect();
   ASSERT_TRUE(settingReaches(domain_, Setting::HAS_WEBSOCKET, "1"));
