@@ -148,11 +148,13 @@ class LibcurlOnOtherThread {
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
+        // The message does not outlive the removal of its handle.
+        const CURLcode result = message->data.result;
         curl_multi_remove_handle(multi_, handle_.get());
         active = false;
         {
           std::lock_guard lock(mutex_);
-          result_ = message->data.result;
+          result_ = result;
           finished_ = true;
         }
         ended_.notify_one();
