@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/Server/Http/BriefWait.h"
 #include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/VaultrixREST.h"
 #include "Common/Utilities/Log.h"
@@ -158,21 +159,11 @@ class LibcurlOnOtherThread {
           finished_ = true;
         }
         ended_.notify_one();
-        if (awaitNextBriefly()) break;
+        if (vx::awaitBriefly(requested_, waitingBriefly_)) break;
       }
       if (!active && requested_.load()) continue;
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
-  }
-
-  bool awaitNextBriefly() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
-    waitingBriefly_.store(true);
-    while (!requested_.load(std::memory_order_relaxed) &&
-           std::chrono::steady_clock::now() < until) {
-    }
-    waitingBriefly_.store(false);
-    return requested_.load();
   }
 
   BaselineHandle handle_;

@@ -33,20 +33,6 @@ CurlMultiLoop& CurlMultiLoop::lane(std::size_t index) {
   return *loops[index];
 }
 
-namespace {
-
-// Somewhat longer than the caller's own wake-up and its work between two
-// requests; only ever spent after a transfer ended.
-constexpr auto kBriefWait = std::chrono::microseconds(150);
-
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
 // On one processor the waiting would only delay the caller.
 CurlMultiLoop::CurlMultiLoop() : mayWaitBriefly_(std::thread::hardware_concurrency() > 1) {
   ensureGlobalInit();
@@ -176,14 +162,7 @@ void CurlMultiLoop::remove(TransferId id) {
 }
 
 bool CurlMultiLoop::awaitNextBriefly() {
-  if (!mayWaitBriefly_) return false;
-  auto until = std::chrono::steady_clock::now() + kBriefWait;
-  waitingBriefly_.store(true);
-  while (!hasPending_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
-    spinPause();
-  }
-  waitingBriefly_.store(false);
-  return hasPending_.load();
+  return mayWaitBriefly_ && awaitBriefly(hasPending_, waitingBriefly_);
 }
 
 int CurlMultiLoop::pollTimeoutMs() const {

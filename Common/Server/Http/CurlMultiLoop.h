@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Server/Http/BriefWait.h"
 #include "Common/Server/Http/CurlTransfer.h"
 #include "Common/Server/Http/IdleConnectionWatch.h"
 
