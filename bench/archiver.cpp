@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Common/Utilities/Zipper.h"
+#include "bench/ResidentMemory.h"
 
 namespace {
 
@@ -32,24 +33,6 @@ std::map<std::int64_t, double> archiverSeconds;
 std::map<std::int64_t, long> archiverPeakKiB;
 double libzipSeconds = 0;
 long baselineKiB = 0;
-
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == field) {
-      long value = 0;
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
-void resetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Lines in the shape of the backend's log files, with varying fields.
 void writeLogFile(const fs::path& path, unsigned long long seed) {
@@ -112,8 +95,8 @@ void BM_Archiver(benchmark::State& state) {
   const auto megabytes = static_cast<std::uint64_t>(state.range(0));
   const fs::path folder = root / ("Logs-" + std::to_string(megabytes));
   const fs::path target = root / "out";
-  baselineKiB = statusKiB("VmRSS:");
-  resetPeak();
+  baselineKiB = vx::bench::ResidentMemory::currentKiB();
+  vx::bench::ResidentMemory::resetPeak();
   for (auto _ : state) {
     fs::remove(target / "logs.zip");
     const auto start = std::chrono::steady_clock::now();
@@ -123,7 +106,7 @@ void BM_Archiver(benchmark::State& state) {
     archiverSeconds[state.range(0)] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  archiverPeakKiB[state.range(0)] = statusKiB("VmHWM:");
+  archiverPeakKiB[state.range(0)] = vx::bench::ResidentMemory::peakKiB();
   state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(megabytes),
                                                benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_rss_MiB"] = static_cast<double>(archiverPeakKiB[state.range(0)]) / 1024.0;
