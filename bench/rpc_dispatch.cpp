@@ -4,7 +4,8 @@
 // Version answered at once on both, and AddEvent through the backend's call
 // frame (its body a coroutine on the worker pool that queues the event), and
 // GetSettings of one domain with 20 settings through the backend's real handler
-// beside the bare server answering the same reply from memory.
+// beside the bare server answering the same reply from memory, in rounds and in
+// paired blocks.
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "Backend/Handlers/UnknownMethodService.h"
 #include "bench/LatencyCounters.h"
 #include "bench/OneDomainStore.h"
+#include "bench/PairedTimes.h"
 
 namespace {
 
@@ -186,6 +188,45 @@ void getSettingsRoundTrips(benchmark::State& state, bool throughDispatch) {
   });
 }
 
+// Blocks of GetSettings calls through the handler and to the bare server,
+// taken in turns: a round of a second on each side still meets the machine's
+// drift (single rounds here range from 0.7 to 1.05 of each other), blocks do
+// not. Blocks of hundreds, because the first calls after the other side's
+// block are slower on both sides: blocks of 64 ran at half the rate of the
+// single rows.
+void pairedGetSettings(benchmark::State& state) {
+  constexpr int kBlock = 512;
+  using Clock = vx::bench::PairedTimes::Clock;
+  const SettingsDomain& seeded = settingsDomain();
+  GetSettingsParams request;
+  *request.mutable_domain() = seeded.store.domain;
+  const int expected = seeded.reply.settings_size();
+  const auto block = [&](Stelvo::Stub& stub) {
+    for (int i = 0; i < kBlock; ++i) {
+      grpc::ClientContext context;
+      Settings reply;
+      if (!stub.GetSettings(&context, request, &reply).ok() || reply.settings_size() != expected) {
+        return false;
+      }
+    }
+    return true;
+  };
+  vx::bench::PairedTimes times;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const bool handled = block(server(true).stub());
+    const auto between = Clock::now();
+    const bool bare = block(server(false).stub());
+    times.baseline += Clock::now() - between;
+    times.ours += between - start;
+    if (!handled || !bare) {
+      state.SkipWithError("call failed");
+      return;
+    }
+  }
+  times.report(state, "handler", "bare", "calls", static_cast<double>(state.iterations() * kBlock));
+}
+
 void taskBackedRoundTrips(benchmark::State& state) {
   Stelvo::Stub& stub = server(true).stub();
   SingleUiEvent request;
@@ -244,6 +285,9 @@ int main(int argc, char** argv) {
           ->MinTime(1.0);
     }
   }
+  benchmark::RegisterBenchmark("PairedUnaryGetSettingsRatio", pairedGetSettings)
+      ->UseRealTime()
+      ->MinTime(5.0);
   for (int round = 0; round < kRounds; ++round) {
     for (bool throughDispatch : {true, false}) {
       const std::string side = throughDispatch ? "ThroughDispatch" : "BareServer";
