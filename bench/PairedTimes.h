@@ -16,6 +16,14 @@ struct PairedTimes {
   Clock::duration ours{};
   Clock::duration baseline{};
 
+  // One turn, which ends now: ours ran from `start` to `between`, the
+  // baseline from `between`.
+  void addTurn(Clock::time_point start, Clock::time_point between) {
+    const auto end = Clock::now();
+    ours += between - start;
+    baseline += end - between;
+  }
+
   // `operations` is how many of each the run took; the counters are named
   // "<oursName>_<what>_per_second", "<baselineName>_<what>_per_second" and
   // "<oursName>_to_<baselineName>_ratio".

@@ -278,8 +278,7 @@ void pairedWithLibcurl(benchmark::State& state, const std::string& oursName, Our
     for (int i = 0; i < kBlock && failure.empty(); ++i) {
       if (!curl.request()) failure = "libcurl's request failed";
     }
-    times.baseline += Clock::now() - between;
-    times.ours += between - start;
+    times.addTurn(start, between);
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       return;

@@ -217,8 +217,7 @@ void pairedGetSettings(benchmark::State& state) {
     const bool handled = block(server(true).stub());
     const auto between = Clock::now();
     const bool bare = block(server(false).stub());
-    times.baseline += Clock::now() - between;
-    times.ours += between - start;
+    times.addTurn(start, between);
     if (!handled || !bare) {
       state.SkipWithError("call failed");
       return;

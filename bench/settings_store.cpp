@@ -253,8 +253,7 @@ boost::asio::awaitable<vx::bench::PairedTimes> pairedSaves(benchmark::State& sta
     co_await std::move(save);
     const auto between = Clock::now();
     rawSetup.save(n++);
-    times.baseline += Clock::now() - between;
-    times.ours += between - start;
+    times.addTurn(start, between);
   }
   co_return times;
 }
@@ -283,8 +282,7 @@ boost::asio::awaitable<vx::bench::PairedTimes> pairedReads(benchmark::State& sta
     }
     const auto between = Clock::now();
     benchmark::DoNotOptimize(rawSetup.read());
-    times.baseline += Clock::now() - between;
-    times.ours += between - start;
+    times.addTurn(start, between);
   }
   co_return times;
 }
