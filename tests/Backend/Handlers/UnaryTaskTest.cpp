@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -104,6 +107,11 @@ TEST(UnaryTaskTest, InlineStartAnswersOnTheDispatchingThreadOrGoesOnOnThePoolAft
   provider.unaryBody = [&, proceed](SingleUiEvent event) -> boost::asio::awaitable<EmptyResult> {
     started = std::this_thread::get_id();
     if (event.filepath() == "/wait" || event.filepath() == "/fail") {
+      // First a wait that always suspends, a post to the pool: the waiters'
+      // own wait returns at once, still on the dispatching thread, when the
+      // test's notification comes before the body parks there.
+      const auto executor = co_await boost::asio::this_coro::executor;
+      co_await boost::asio::post(executor, boost::asio::use_awaitable);
       const auto generation = proceed->generation();
       waiting = true;
       auto wait = proceed->wait(generation);
