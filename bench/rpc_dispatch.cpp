@@ -175,17 +175,25 @@ void unaryRoundTrips(benchmark::State& state, bool throughDispatch) {
   });
 }
 
-void getSettingsRoundTrips(benchmark::State& state, bool throughDispatch) {
-  const SettingsDomain& seeded = settingsDomain();
-  Stelvo::Stub& stub = server(throughDispatch).stub();
-  GetSettingsParams request;
-  *request.mutable_domain() = seeded.store.domain;
-  const int expected = seeded.reply.settings_size();
-  timedRoundTrips(state, [&] {
+// GetSettings of the seeded domain; a call succeeds when it gets all its
+// settings.
+struct SeededGetSettings {
+  SeededGetSettings() { *request.mutable_domain() = settingsDomain().store.domain; }
+
+  bool call(Stelvo::Stub& stub) const {
     grpc::ClientContext context;
     Settings reply;
     return stub.GetSettings(&context, request, &reply).ok() && reply.settings_size() == expected;
-  });
+  }
+
+  GetSettingsParams request;
+  int expected = settingsDomain().reply.settings_size();
+};
+
+void getSettingsRoundTrips(benchmark::State& state, bool throughDispatch) {
+  Stelvo::Stub& stub = server(throughDispatch).stub();
+  const SeededGetSettings getSettings;
+  timedRoundTrips(state, [&] { return getSettings.call(stub); });
 }
 
 // Blocks of GetSettings calls through the handler and to the bare server,
@@ -197,17 +205,10 @@ void getSettingsRoundTrips(benchmark::State& state, bool throughDispatch) {
 void pairedGetSettings(benchmark::State& state) {
   constexpr int kBlock = 512;
   using Clock = vx::bench::PairedTimes::Clock;
-  const SettingsDomain& seeded = settingsDomain();
-  GetSettingsParams request;
-  *request.mutable_domain() = seeded.store.domain;
-  const int expected = seeded.reply.settings_size();
+  const SeededGetSettings getSettings;
   const auto block = [&](Stelvo::Stub& stub) {
     for (int i = 0; i < kBlock; ++i) {
-      grpc::ClientContext context;
-      Settings reply;
-      if (!stub.GetSettings(&context, request, &reply).ok() || reply.settings_size() != expected) {
-        return false;
-      }
+      if (!getSettings.call(stub)) return false;
     }
     return true;
   };
