@@ -92,7 +92,7 @@ class Service {
   static boost::asio::awaitable<void> deleteSettings(Domain domain, std::vector<SettingKey> keys);
 
   struct StoredSettings {
-    Settings settings;
+    std::vector<Setting> settings;
     std::set<SettingKey> presentKeys;
   };
   // Store side, only inside a store step: the record's rows, skipping keys

@@ -112,9 +112,7 @@ boost::asio::awaitable<std::vector<Setting>> Service::getSettings(Domain domain,
   auto stored = getSettings(rows->settings, decrypted, presentKeys);
   presentKeys = std::move(stored.presentKeys);
 
-  auto& storedSettings = *stored.settings.mutable_settings();
-  std::vector<Setting> result(std::make_move_iterator(storedSettings.begin()),
-                              std::make_move_iterator(storedSettings.end()));
+  std::vector<Setting> result = std::move(stored.settings);
   result.insert(result.end(), std::make_move_iterator(overrides.begin()),
                 std::make_move_iterator(overrides.end()));
 

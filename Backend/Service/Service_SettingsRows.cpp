@@ -20,9 +20,10 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-Setting settingOf(const platform::DbSetting& row, bool decrypted) {
+// Fills a setting already in its place in the result: moving a protobuf
+// message there would cost a construction and a swap more.
+void fillSetting(Setting& setting, const platform::DbSetting& row, bool decrypted) {
   const auto key = static_cast<Service::SettingKey>(row.key);
-  Setting setting;
   setting.set_key(key);
   setting.set_encrypted(row.encrypted != 0);
   setting.set_overridden(row.override != 0);
@@ -30,7 +31,7 @@ Setting settingOf(const platform::DbSetting& row, bool decrypted) {
   setting.set_fromrmc(row.fromRmc != 0);
   if (!decrypted || row.encrypted == 0) {
     setting.set_value(row.value);
-    return setting;
+    return;
   }
   try {
     setting.set_value(
@@ -39,7 +40,6 @@ Setting settingOf(const platform::DbSetting& row, bool decrypted) {
     logError("getSettings: Error decrypting setting " + Service::printedName(key) + ": " +
              error.what());
   }
-  return setting;
 }
 
 platform::DbSetting rowOf(const platform::DbDomain& domain, const Setting& setting) {
@@ -132,14 +132,14 @@ Service::StoredSettings Service::getSettings(
     const std::vector<platform::DbSetting>& rows, bool decrypted,
     const std::optional<std::set<SettingKey>>& initExistingKeys) {
   StoredSettings stored{{}, initExistingKeys.value_or(std::set<SettingKey>())};
-  auto& result = *stored.settings.mutable_settings();
+  auto& result = stored.settings;
+  result.reserve(rows.size());
   for (const auto& row : rows) {
     const auto key = static_cast<SettingKey>(row.key);
     const bool present = stored.presentKeys.count(key) > 0;
     if (present && row.override == 0) {
       continue;
     }
-    Setting setting = settingOf(row, decrypted);
     if (present) {
       // An administrator's row replaces whatever was taken for its key so far.
       auto kept = std::remove_if(result.begin(), result.end(),
@@ -148,7 +148,7 @@ Service::StoredSettings Service::getSettings(
     } else {
       stored.presentKeys.insert(key);
     }
-    *result.Add() = std::move(setting);
+    fillSetting(result.emplace_back(), row, decrypted);
   }
   return stored;
 }
@@ -157,7 +157,7 @@ std::map<Service::SettingKey, Setting> Service::getStoredSettingsByKey(
     const platform::DbDomain& domain, bool decrypted, platform::DomainModelContext& context) {
   std::map<SettingKey, Setting> byKey;
   const auto stored = getSettings(domain, decrypted, std::nullopt, context);
-  for (const auto& setting : stored.settings.settings()) {
+  for (const auto& setting : stored.settings) {
     byKey[setting.key()] = setting;
   }
   return byKey;
