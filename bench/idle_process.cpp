@@ -1,8 +1,10 @@
 // The backend left idle after its start with three mounted domains (fake
 // server, each domain's WebSocket channel open), beside a bare gRPC callback
 // server process of the same binary, so linking the same libraries, in the
-// same run: CPU time and thread wake-ups over the window (reported per 60 s),
-// resident memory after the start, and the number of threads.
+// same run: CPU time (in the process's clock ticks, and as its threads' run
+// time to the nanosecond, in all and of the threads that gRPC does not start)
+// and thread wake-ups over the window (reported per 60 s), resident memory
+// after the start, and the number of threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -35,11 +37,21 @@ constexpr int kDomains = 3;
 // ends within this; the window begins after it.
 constexpr auto kSettle = std::chrono::seconds(3);
 
+// One thread as /proc shows it.
+struct ThreadSample {
+  std::string name;
+  // How often it went to sleep and was woken.
+  long switches = 0;
+  // Its time on a processor to the nanosecond, where the process's own
+  // counters count whole clock ticks (10 ms, 20 ms per 60 s of a 30 s window).
+  double runNs = 0;
+};
+
 // One process as /proc shows it.
 struct ProcessSample {
   double cpuTicks = 0;
-  // Per thread id: its name and how often it went to sleep and was woken.
-  std::map<std::string, std::pair<std::string, long>> wakeUps;
+  // Per thread id.
+  std::map<std::string, ThreadSample> threads;
   double residentKiB = 0;
 };
 
@@ -72,7 +84,9 @@ ProcessSample sample(pid_t pid) {
                           statusField(status, "nonvoluntary_ctxt_switches:");
     std::string name = fileText(task.path() / "comm");
     while (!name.empty() && name.back() == '\n') name.pop_back();
-    result.wakeUps[task.path().filename().string()] = {name, switches};
+    double runNs = 0;
+    std::istringstream(fileText(task.path() / "schedstat")) >> runNs;
+    result.threads[task.path().filename().string()] = {name, switches, runNs};
   }
   return result;
 }
@@ -99,22 +113,33 @@ void reportIdle(benchmark::State& state, pid_t pid) {
   long most = 0;
   long mostOfOwn = 0;
   std::string busiest;
-  for (const auto& [id, entry] : last.wakeUps) {
-    const auto before = first.wakeUps.find(id);
-    const long woken = entry.second - (before == first.wakeUps.end() ? 0 : before->second.second);
+  // A thread that ended within the window takes its run time along.
+  double runNs = 0;
+  double ownRunNs = 0;
+  for (const auto& [id, thread] : last.threads) {
+    const auto before = first.threads.find(id);
+    const bool seen = before != first.threads.end();
+    const long woken = thread.switches - (seen ? before->second.switches : 0);
+    const double ran = thread.runNs - (seen ? before->second.runNs : 0);
+    runNs += ran;
     total += woken;
-    if (!isGrpcThread(entry.first)) mostOfOwn = std::max(mostOfOwn, woken);
+    if (!isGrpcThread(thread.name)) {
+      mostOfOwn = std::max(mostOfOwn, woken);
+      ownRunNs += ran;
+    }
     if (woken > most) {
       most = woken;
-      busiest = entry.first;
+      busiest = thread.name;
     }
   }
   const double tickMs = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
   state.counters["cpu_ms_per_60s"] = (last.cpuTicks - first.cpuTicks) * tickMs * perMinute;
+  state.counters["threads_run_ms_per_60s"] = runNs / 1e6 * perMinute;
+  state.counters["own_threads_run_ms_per_60s"] = ownRunNs / 1e6 * perMinute;
   state.counters["wakeups_per_60s"] = static_cast<double>(total) * perMinute;
   state.counters["busiest_thread_wakeups_per_60s"] = static_cast<double>(most) * perMinute;
   state.counters["busiest_own_thread_wakeups_per_60s"] = static_cast<double>(mostOfOwn) * perMinute;
-  state.counters["threads"] = static_cast<double>(last.wakeUps.size());
+  state.counters["threads"] = static_cast<double>(last.threads.size());
   state.counters["rss_after_start_KiB"] = first.residentKiB;
   state.SetLabel(busiest.empty() ? "no thread woke" : "busiest thread: " + busiest);
 }
