@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "Backend/Service/DomainNameKey.h"
@@ -65,20 +67,29 @@ boost::asio::awaitable<void> removeHoldingAllSlots(Domain domain,
   co_await std::move(removal);
 }
 
-bool isPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
+// The keys that AddDomain makes: a decimal counter, in test mode behind the
+// slot number and "-".
+bool isDomainCounter(const std::string& key) {
+  const auto isNumber = [](std::string_view digits) {
+    return !digits.empty() &&
+           std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto dash = key.find('-');
+  if (dash == std::string::npos) return isNumber(key);
+  return isNumber(std::string_view(key).substr(0, dash)) &&
+         isNumber(std::string_view(key).substr(dash + 1));
 }
 
 // The key naming the domain's files in the container, none for a name without
-// one. The name comes from the caller: a key that is not one plain file name
-// would reach outside the container and is refused.
+// one. The name comes from the caller: any other key than AddDomain's would
+// name another entry of the container, its store, key or logs, or one outside
+// it, and is refused.
 std::optional<std::string> domainFileKey(const Domain& domain) {
   auto key = domainNameKey(domain.name());
-  if (key && !isPlainFileName(*key)) {
+  if (key && !isDomainCounter(*key)) {
     std::string shown;
     for (const char c : domain.name()) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    throw SettingsError("The key of the domain name " + shown + " is not a plain file name");
+    throw SettingsError("The key of the domain name " + shown + " is not a domain counter");
   }
   return key;
 }

@@ -163,9 +163,12 @@ TEST_F(BadClientInputEndToEndTest, StreamOfADomainThatDoesNotExistEnds) {
   expectNothingChanged();
 }
 
-TEST_F(BadClientInputEndToEndTest, NamesWithPathCharactersTouchNothingOutside) {
+// Only the names that AddDomain makes point at a domain's files: others would
+// reach outside the container or at its own store, key, logs and socket.
+TEST_F(BadClientInputEndToEndTest, NamesWithOtherKeysTouchNothing) {
   for (const char* name :
-       {"app#../outside", "app#../../outside", "app#/etc/passwd", "app#.", "app#..", "app#a/b"}) {
+       {"app#../outside", "app#../../outside", "app#/etc/passwd", "app#.", "app#..", "app#a/b",
+        "app#DomainModel.sqlite", "app#Keychain", "app#Logs", "app#s", "app#s.pid"}) {
     SCOPED_TRACE(name);
     Domain named = domain_;
     named.set_name(name);
@@ -174,7 +177,7 @@ TEST_F(BadClientInputEndToEndTest, NamesWithPathCharactersTouchNothingOutside) {
     EmptyResult empty;
     const auto removed = stub_->RemoveDomain(context().get(), remove, &empty);
     EXPECT_FALSE(removed.ok());
-    EXPECT_NE(removed.error_message().find("is not a plain file name"), std::string::npos)
+    EXPECT_NE(removed.error_message().find("is not a domain counter"), std::string::npos)
         << removed.error_message();
 
     StartParams start;

@@ -253,7 +253,7 @@ TEST_F(StartHandlerTest, ANameThatWouldLeaveTheContainerFailsBeforeAnyFileIsDele
   *request.mutable_domain() = domain;
   startWith(request, &status);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_NE(status.error_message().find("not a plain file name"), std::string::npos)
+  EXPECT_NE(status.error_message().find("not a domain counter"), std::string::npos)
       << status.error_message();
   EXPECT_TRUE(std::filesystem::exists(sentinel));
   EXPECT_FALSE(providerDomain(domain));

@@ -242,7 +242,9 @@ TEST_F(ServiceDomainRemovalTest, TwoRemovalsOfOneDomainBothEndAndRemoveItOnce) {
   EXPECT_FALSE(recordExists("app#0"));
 }
 
-TEST_F(ServiceDomainRemovalTest, KeyThatIsNoPlainFileNameIsRefusedBeforeAnythingChanges) {
+// Only the keys that AddDomain makes name a domain's files: any other would
+// reach the container's own entries (its store, key or logs) or leave it.
+TEST_F(ServiceDomainRemovalTest, KeyThatIsNoDomainCounterIsRefusedBeforeAnythingChanges) {
   // The container two levels down, so that "../.." still lies in the test's folder.
   const auto container = container_ / "a" / "b";
   fs::create_directories(container);
@@ -253,11 +255,18 @@ TEST_F(ServiceDomainRemovalTest, KeyThatIsNoPlainFileNameIsRefusedBeforeAnything
                                                        {"x#../../victim", "x#../../victim"},
                                                        {"x#.", "x#."},
                                                        {"x#a/b", "x#a/b"},
-                                                       {std::string("x#a\0b", 5), "x#a\\0b"}};
+                                                       {std::string("x#a\0b", 5), "x#a\\0b"},
+                                                       {"x#marker", "x#marker"},
+                                                       {"x#Keychain", "x#Keychain"},
+                                                       {"x#3-", "x#3-"},
+                                                       {"x#-3", "x#-3"},
+                                                       {"x#0-1-2", "x#0-1-2"},
+                                                       {"x#3a", "x#3a"},
+                                                       {"x# 3", "x# 3"}};
   for (const auto& [name, shown] : cases) {
     const Domain domain = mountedDomain(name);
     const auto passwordBefore = passwordGeneration(domain);
-    const std::string refusal = "The key of the domain name " + shown + " is not a plain file name";
+    const std::string refusal = "The key of the domain name " + shown + " is not a domain counter";
     EXPECT_EQ(failureText([&] { run(Service::performDomainRemoval(domain, 0, true)); }), refusal);
     EXPECT_EQ(failureText([&] { Service::deleteDomainDatabaseFiles(domain); }), refusal);
     EXPECT_TRUE(recordExists(name));
@@ -270,7 +279,7 @@ TEST_F(ServiceDomainRemovalTest, KeyThatIsNoPlainFileNameIsRefusedBeforeAnything
     EXPECT_EQ(contentOf(container_ / ("victim" + suffix)), "kept") << suffix;
   }
   // The process goes on serving.
-  EXPECT_EQ(run(Service::getDomains(true, true)).domains_size(), 5);
+  EXPECT_EQ(run(Service::getDomains(true, true)).domains_size(), std::ssize(cases));
 }
 
 TEST_F(ServiceDomainRemovalTest, EntriesThatAreLinksGoWithoutTheirTargets) {
