@@ -177,7 +177,8 @@ boost::asio::awaitable<Domain> addDomainBody(EmptyParams /*request*/) {
   co_return reply;
 }
 
-// After the answer: the log files start afresh, at the new domain's level.
+// After the answer, in the call's task: the log files start afresh, at the
+// new domain's level.
 boost::asio::awaitable<void> restartLogging(Domain domain) {
   resetLogConfigs();
   try {
@@ -221,13 +222,7 @@ grpc::ServerWriteReactor<Domains>* StelvoServiceProvider::GetDomainsStream(
 grpc::ServerUnaryReactor* StelvoServiceProvider::AddDomain(grpc::CallbackServerContext* context,
                                                            const EmptyParams* request,
                                                            Domain* reply) {
-  auto body = [](EmptyParams params) -> boost::asio::awaitable<Domain> {
-    auto add = addDomainBody(std::move(params));
-    Domain added = co_await std::move(add);
-    vx::Service::startDomainTask(added, restartLogging);
-    co_return added;
-  };
-  return startUnaryTask(context, request, reply, body);
+  return startUnaryTaskThen(context, request, reply, addDomainBody, restartLogging);
 }
 
 }  // namespace vx

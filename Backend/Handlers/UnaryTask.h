@@ -6,7 +6,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <exception>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "Backend/Handlers/CallStatus.h"
@@ -54,14 +56,26 @@ inline void writeFailureLine(const FailureLine& line, const std::exception_ptr& 
   }
 }
 
-template <class Request, class Reply, class Body>
+// No step after the answer: the reply is written in place, without a copy.
+struct NothingAfterAnswer {};
+
+template <class Request, class Reply, class Body, class After>
 boost::asio::awaitable<void> runUnaryBody(Body body, Request request,
                                           grpc::ServerUnaryReactor* reactor, Reply* reply,
-                                          FailureLine line) {
+                                          FailureLine line, After after) {
+  constexpr bool stepAfter = !std::is_same_v<After, NothingAfterAnswer>;
   std::exception_ptr failure;
+  // Once the call is finished, gRPC may free the reply: the step after the
+  // answer gets a copy of its own.
+  std::optional<Reply> answered;
   try {
     auto answer = body(std::move(request));
-    *reply = co_await std::move(answer);
+    if constexpr (stepAfter) {
+      answered = co_await std::move(answer);
+      *reply = *answered;
+    } else {
+      *reply = co_await std::move(answer);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -70,20 +84,29 @@ boost::asio::awaitable<void> runUnaryBody(Body body, Request request,
     reactor->Finish(failureStatus(failure));
   } else {
     reactor->Finish(grpc::Status::OK);
+    if constexpr (stepAfter) {
+      try {
+        auto step = after(std::move(*answered));
+        co_await std::move(step);
+      } catch (const std::exception& error) {
+        logError("The step after the answer failed: " + errorDescription(error));
+      }
+    }
   }
   co_await platform::endWithoutHandOff();
 }
 
-template <class Executor, class Request, class Reply, class Body>
+template <class Executor, class Request, class Reply, class Body, class After = NothingAfterAnswer>
 grpc::ServerUnaryReactor* spawnUnaryBody(const Executor& executor,
                                          grpc::CallbackServerContext* context,
                                          const Request* request, Reply* reply, Body body,
-                                         FailureLine line) {
+                                         FailureLine line, After after = {}) {
   // gRPC keeps the reply and the reactor until Finish, whichever thread calls it.
   grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-  boost::asio::co_spawn(
-      executor, detail::runUnaryBody(std::move(body), *request, reactor, reply, std::move(line)),
-      boost::asio::detached);
+  boost::asio::co_spawn(executor,
+                        detail::runUnaryBody(std::move(body), *request, reactor, reply,
+                                             std::move(line), std::move(after)),
+                        boost::asio::detached);
   return reactor;
 }
 
@@ -95,6 +118,17 @@ grpc::ServerUnaryReactor* startUnaryTask(grpc::CallbackServerContext* context,
                                          FailureLine line = {}) {
   return detail::spawnUnaryBody(platform::poolExecutor(), context, request, reply, std::move(body),
                                 std::move(line));
+}
+
+// As startUnaryTask, and after a successful answer the same task goes on with
+// `after`, a callable `boost::asio::awaitable<void>(Reply)` given a copy of
+// the reply: work that the client must not wait for. What it throws is logged.
+template <class Request, class Reply, class Body, class After>
+grpc::ServerUnaryReactor* startUnaryTaskThen(grpc::CallbackServerContext* context,
+                                             const Request* request, Reply* reply, Body body,
+                                             After after) {
+  return detail::spawnUnaryBody(platform::poolExecutor(), context, request, reply, std::move(body),
+                                FailureLine{}, std::move(after));
 }
 
 // As startUnaryTask, with the body started on the dispatching thread: it goes

@@ -21,6 +21,7 @@ class ScriptedProvider : public StelvoServiceProvider {
  public:
   using UnaryBody = std::function<boost::asio::awaitable<EmptyResult>(SingleUiEvent)>;
   using Check = std::function<void(const SingleUiEvent&)>;
+  using AfterAnswer = std::function<boost::asio::awaitable<void>(EmptyResult)>;
   using StreamBody = std::function<boost::asio::awaitable<grpc::Status>(
       GetTransfersStreamParams, std::shared_ptr<StreamCall<RpcTransfers>>)>;
 
@@ -29,6 +30,8 @@ class ScriptedProvider : public StelvoServiceProvider {
   Check check;
   FailureLine checkFailureLine;
   StreamBody streamBody;
+  // When set, AddEvent goes on with it after a successful answer.
+  AfterAnswer afterAnswer;
   // AddEvent through startUnaryTaskInline; `dispatcher` is then the thread
   // that called the handler.
   bool startInline = false;
@@ -39,6 +42,9 @@ class ScriptedProvider : public StelvoServiceProvider {
     if (check) {
       return startCheckedUnaryTask(context, request, reply, check, checkFailureLine, unaryBody,
                                    unaryFailureLine);
+    }
+    if (afterAnswer) {
+      return startUnaryTaskThen(context, request, reply, unaryBody, afterAnswer);
     }
     if (startInline) {
       dispatcher = std::this_thread::get_id();

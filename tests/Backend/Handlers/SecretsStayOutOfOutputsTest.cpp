@@ -48,7 +48,8 @@ class SecretsStayOutOfOutputsTest : public SharingHandlerFixture {
   void SetUp() override {
     SharingHandlerFixture::SetUp();
     setMinimumLogSeverity(LogLevel::verbose);
-    initConfigs(false, true, backendCallerFolderName, false);
+    // Afresh, into this test's container, whatever an earlier test left set up.
+    resetLogConfigs();
   }
   void TearDown() override {
     resetLogConfigs();

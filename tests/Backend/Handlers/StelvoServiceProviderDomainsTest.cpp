@@ -33,10 +33,18 @@ class DomainHandlersTest : public testing::ServiceStoreFixture {
     ServiceStoreFixture::TearDown();
   }
 
+  // Returns once the logging restart after the answer has ended too, so that
+  // it never runs into a later test.
   Domain addDomainCall() {
+    const auto restarted = [&] {
+      return log_.count("Setting up log severity level to ") +
+             log_.count("Unable to get and change log verbosity level: ");
+    };
+    const auto before = restarted();
     grpc::ClientContext context;
     Domain reply;
     EXPECT_TRUE(server_.stub()->AddDomain(&context, EmptyParams(), &reply).ok());
+    EXPECT_TRUE(test::eventually([&] { return restarted() > before; }));
     return reply;
   }
   Domains getDomains(bool withNew) {

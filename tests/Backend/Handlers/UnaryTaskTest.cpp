@@ -17,6 +17,7 @@
 #include "Common/Server/Errors/ServerError.h"
 #include "Common/Utilities/ContinuationWaiters.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
+#include "tests/Common/Utilities/CoroutineTestSupport.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
@@ -145,6 +146,55 @@ TEST(UnaryTaskTest, InlineStartAnswersOnTheDispatchingThreadOrGoesOnOnThePoolAft
   }
   EXPECT_EQ(log.linesStartingWith("addEvent failed: "),
             std::vector<std::string>{"addEvent failed: Domain not set"});
+}
+
+// The step after the answer runs in the call's task once the client has its
+// reply (here it waits for the test, which waits for the reply); a failed body
+// has no step after it, and a failing step is logged.
+TEST(UnaryTaskTest, StepAfterTheAnswerRunsOnceTheClientHasTheReply) {
+  testing::LogLinesCapture log;
+  ScriptedServer server;
+  auto& provider = server.provider();
+  auto proceed = std::make_shared<ContinuationWaiters>();
+  std::atomic<int> stepsStarted{0};
+  std::atomic<int> stepsEnded{0};
+  provider.unaryBody = [](SingleUiEvent event) -> boost::asio::awaitable<EmptyResult> {
+    if (event.filepath() == "/fail") throw HandlerError("Domain not set");
+    co_return EmptyResult();
+  };
+  provider.afterAnswer = [&, proceed](EmptyResult) -> boost::asio::awaitable<void> {
+    const auto generation = proceed->generation();
+    ++stepsStarted;
+    auto wait = proceed->wait(generation);
+    co_await std::move(wait);
+    ++stepsEnded;
+    throw std::runtime_error("restart refused");
+  };
+  const auto call = [&](const std::string& path) {
+    SingleUiEvent request;
+    request.set_filepath(path);
+    grpc::ClientContext context;
+    EmptyResult reply;
+    return server.stub()->AddEvent(&context, request, &reply);
+  };
+
+  auto answer = std::async(std::launch::async, call, "/a");
+  const bool replied = test::readyWithin(answer, test::kPatience);
+  if (!replied) proceed->notifyAll();
+  ASSERT_TRUE(replied) << "the reply waited for the step";
+  EXPECT_TRUE(answer.get().ok());
+  ASSERT_TRUE(test::eventually([&] { return stepsStarted.load() == 1; }));
+  EXPECT_EQ(stepsEnded, 0);
+  proceed->notifyAll();
+  ASSERT_TRUE(test::eventually(
+      [&] { return log.count("The step after the answer failed: restart refused") == 1; }));
+  EXPECT_EQ(stepsEnded, 1);
+
+  EXPECT_EQ(call("/fail").error_message(), "Domain not set");
+  EXPECT_TRUE(call("/b").ok());
+  ASSERT_TRUE(test::eventually([&] { return stepsStarted.load() == 2; }));
+  proceed->notifyAll();
+  ASSERT_TRUE(test::eventually([&] { return stepsEnded.load() == 2; }));
 }
 
 TEST(UnaryTaskTest, RefusedCheckEndsAtOnceWithoutStartingTheBody) {
