@@ -4,6 +4,8 @@
 
 #include <boost/url/parse.hpp>
 
+#include "Platform/Utf8.h"
+
 namespace vx {
 namespace {
 
@@ -35,6 +37,9 @@ std::string defaultPath(const std::string& requestPath) {
 }  // namespace
 
 std::optional<HTTPCookie> HTTPCookie::fromProperties(Properties properties) {
+  for (const auto& [key, value] : properties) {
+    if (!platform::isValidUtf8(key) || !platform::isValidUtf8(value)) return std::nullopt;
+  }
   auto has = [&](const char* key) {
     return properties.count(key) != 0;
   };
@@ -112,11 +117,8 @@ std::vector<std::string> HTTPCookie::splitFoldedSetCookie(const std::string& hea
        comma = headerValue.find(',', comma + 1)) {
     // A new cookie starts with "name=" before its first attribute.
     const std::size_t next = comma + 1;
-    const std::size_t end = headerValue.find_first_of(";,", next);
-    const std::size_t equals = headerValue.find('=', next);
-    if (equals == std::string::npos || (end != std::string::npos && equals > end)) {
-      continue;
-    }
+    const std::size_t first = headerValue.find_first_of("=;,", next);
+    if (first == std::string::npos || headerValue[first] != '=') continue;
     values.push_back(headerValue.substr(start, comma - start));
     start = next;
   }
@@ -138,12 +140,18 @@ std::string HTTPCookie::requestHeaderValue(const std::vector<HTTPCookie>& cookie
 }
 
 bool HTTPCookie::sameIdentity(const HTTPCookie& other) const {
-  return name() == other.name() && domain() == other.domain() && path() == other.path();
+  return propertyView(nameKey) == other.propertyView(nameKey) &&
+         propertyView(domainKey) == other.propertyView(domainKey) &&
+         propertyView(pathKey) == other.propertyView(pathKey);
 }
 
 std::string HTTPCookie::property(const char* key) const {
+  return std::string(propertyView(key));
+}
+
+std::string_view HTTPCookie::propertyView(const char* key) const {
   auto it = properties_.find(key);
-  return it == properties_.end() ? std::string() : it->second;
+  return it == properties_.end() ? std::string_view() : std::string_view(it->second);
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx {
@@ -27,7 +28,9 @@ class HTTPCookie {
   static constexpr const char* sameSiteKey = "SameSite";
 
   // A cookie needs a name, a value, a path and a domain (or an origin URL to
-  // take the domain from); none without them.
+  // take the domain from), all of them text; none without them. A property
+  // that is not UTF-8 (a cookie value may hold no such byte) refuses the
+  // cookie, which could otherwise never be stored as text.
   static std::optional<HTTPCookie> fromProperties(Properties properties);
   // The cookie of one Set-Cookie header value received from `requestURL`.
   static std::optional<HTTPCookie> fromSetCookie(const std::string& headerValue,
@@ -56,6 +59,7 @@ class HTTPCookie {
  private:
   explicit HTTPCookie(Properties properties) : properties_(std::move(properties)) {}
   std::string property(const char* key) const;
+  std::string_view propertyView(const char* key) const;
 
   Properties properties_;
 };

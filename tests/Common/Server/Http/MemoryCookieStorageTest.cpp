@@ -87,16 +87,35 @@ TEST(MemoryCookieStorageTest, PersistedFormRoundTrips) {
   EXPECT_EQ(restored.cookies(), jar.cookies());
 }
 
-TEST(MemoryCookieStorageTest, ACookieThatIsNoUtf8CannotBePersisted) {
+// A cookie of bytes that are no UTF-8 text is refused where it comes in: in
+// the jar, it would make every later save of the session fail.
+TEST(MemoryCookieStorageTest, ACookieThatIsNoUtf8NeverReachesTheJar) {
+  const HTTPCookie::Properties bad[] = {
+      {{HTTPCookie::nameKey, "sid"},
+       {HTTPCookie::valueKey, "caf\xe9"},
+       {HTTPCookie::domainKey, "h"},
+       {HTTPCookie::pathKey, "/"}},
+      {{HTTPCookie::nameKey, "s\xc3"},
+       {HTTPCookie::valueKey, "v"},
+       {HTTPCookie::domainKey, "h"},
+       {HTTPCookie::pathKey, "/"}},
+      {{HTTPCookie::nameKey, "sid"},
+       {HTTPCookie::valueKey, "v"},
+       {HTTPCookie::domainKey, "h"},
+       {HTTPCookie::pathKey, "/\xff"}},
+  };
+  for (const auto& properties : bad) EXPECT_FALSE(HTTPCookie::fromProperties(properties));
+  EXPECT_FALSE(HTTPCookie::fromSetCookie("lang=caf\xe9; Path=/", "https://h/core/loginguest"));
+
   MemoryCookieStorage jar;
-  jar.setCookie(cookie("sid", "caf\xe9", "h"));
-  try {
-    jar.jsonString();
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Error encoding JSON as UTF-8 String");
-  }
-  EXPECT_EQ(jar.cookieCount(), 1u);
+  const auto received = HTTPCookie::cookiesFromHeaders({{"Set-Cookie", "lang=caf\xe9; Path=/"},
+                                                        {"Set-Cookie", "sid=1; Path=/"},
+                                                        {"Set-Cookie", "name=caf\xc3\xa9; Path=/"}},
+                                                       "https://h/core/loginguest");
+  for (const auto& c : received) jar.setCookie(c);
+  EXPECT_EQ(names(jar.cookies()), (std::vector<std::string>{"sid=1@h", "name=caf\xc3\xa9@h"}));
+  MemoryCookieStorage restored(jar.jsonString());
+  EXPECT_EQ(restored.cookies(), jar.cookies());
 }
 
 TEST(MemoryCookieStorageTest, BadStoredValuesFailAndLeaveTheJarAsItWas) {
