@@ -48,7 +48,10 @@ std::string documentText(const pugi::xml_node& document) {
 
 pugi::xml_document parseBody(std::string_view body) {
   pugi::xml_document document;
-  constexpr unsigned options = pugi::parse_default & ~pugi::parse_doctype;
+  // A text of white space alone is a value too (" " reads as false, not as no
+  // value); white space between elements stays out.
+  constexpr unsigned options =
+      (pugi::parse_default & ~pugi::parse_doctype) | pugi::parse_ws_pcdata_single;
   if (!document.load_buffer(body.data(), body.size(), options)) document.reset();
   return document;
 }

@@ -20,8 +20,11 @@ std::string readOutcome(F&& read) {
 
 TEST(XmlLookupTest, TextJoinsTheElementsOwnTextAndCdataWithoutItsChildren) {
   const auto document = replytext::parseBody(
-      "<r><a>one<b>inner</b>two<![CDATA[<three>]]></a><e></e><amp>x &amp; y</amp></r>");
+      "<r>\n <a>one<b>inner</b>two<![CDATA[<three>]]></a><e></e><amp>x &amp; y</amp>"
+      "<w>  </w>\n</r>");
   const XmlLookup root(document);
+  EXPECT_EQ(root["r"].text(), "") << "the white space between elements is no text";
+  EXPECT_EQ(root["r"]["w"].text(), "  ");
   EXPECT_EQ(root["r"]["a"].text(), "onetwo<three>");
   EXPECT_EQ(root["r"]["a"]["b"].text(), "inner");
   EXPECT_EQ(root["r"]["e"].text(), "");
@@ -94,14 +97,12 @@ TEST(XmlLookupTest, TruthIsYTOrANonZeroDigitAfterBlanksSignAndZeros) {
     std::string outcome;
   };
   const Case cases[] = {
-      {"1", "no error: true"},    {"true", "no error: true"},
-      {"Yes", "no error: true"},  {"T", "no error: true"},
-      {"y", "no error: true"},    {"  +007", "no error: true"},
-      {"-1", "no error: true"},   {"9x", "no error: true"},
-      {"0", "no error: false"},   {"false", "no error: false"},
-      {"no", "no error: false"},  {"N", "no error: false"},
-      {"000", "no error: false"}, {"0x1", "no error: false"},
-      {"+", "no error: false"},   {"", "XML element b has no value"},
+      {"1", "no error: true"},      {"true", "no error: true"},  {"Yes", "no error: true"},
+      {"T", "no error: true"},      {"y", "no error: true"},     {"  +007", "no error: true"},
+      {"-1", "no error: true"},     {"9x", "no error: true"},    {"0", "no error: false"},
+      {"false", "no error: false"}, {"no", "no error: false"},   {"N", "no error: false"},
+      {"000", "no error: false"},   {"0x1", "no error: false"},  {"+", "no error: false"},
+      {" ", "no error: false"},     {"\n\t", "no error: false"}, {"", "XML element b has no value"},
   };
   for (const Case& c : cases) {
     const auto document = replytext::parseBody(std::string("<b>") + c.text + "</b>");
