@@ -5,13 +5,14 @@
 namespace vx {
 namespace {
 
+// A meta with both children keeps the message. Like any step, one that
+// matches two elements finds nothing: an odd meta never fails the reply.
 std::optional<Meta> readMeta(const XmlLookup& meta) {
-  // A meta with both children keeps the message.
-  if (const XmlLookup message = meta["message"]; !message.isMissing()) {
-    return Meta{message.text(), std::string()};
+  if (auto message = meta["message"].textIfSingle()) {
+    return Meta{std::move(*message), std::string()};
   }
-  if (const XmlLookup error = meta["error"]; !error.isMissing()) {
-    return Meta{std::string(), error.text()};
+  if (auto error = meta["error"].textIfSingle()) {
+    return Meta{std::string(), std::move(*error)};
   }
   return std::nullopt;
 }

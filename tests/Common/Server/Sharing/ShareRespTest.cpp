@@ -180,6 +180,15 @@ TEST(ShareRespTest, MetaAndAbsentShares) {
        std::nullopt},
       {"no XML at all", "not xml <<", false, std::nullopt},
       {"a share", shareReply(), true, Meta{"done", ""}},
+      {"two messages: the error",
+       "<shares><meta><message>a</message><message>b</message><error>e</error></meta></shares>",
+       false, Meta{"", "e"}},
+      {"two messages and no error",
+       "<shares><meta><message>a</message><message>b</message></meta></shares>", false,
+       std::nullopt},
+      {"two metas",
+       "<shares><meta><message>a</message></meta><meta><error>e</error></meta></shares>", false,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
