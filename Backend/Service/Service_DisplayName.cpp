@@ -1,5 +1,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,25 +19,24 @@ void removeAll(std::string& text, const std::string& part) {
   }
 }
 
-const std::string* storedValue(const std::vector<Setting>& settings, Setting::SettingKey key) {
-  for (const auto& setting : settings) {
-    if (setting.key() == key) {
-      return &setting.value();
-    }
-  }
-  return nullptr;
+// The value of the key in the settings view, where the last entry of a key
+// wins (an override from the property list over a stored one).
+const std::string* viewValue(const std::map<Setting::SettingKey, std::string>& values,
+                             Setting::SettingKey key) {
+  const auto found = values.find(key);
+  return found == values.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
 boost::asio::awaitable<std::string> Service::setDomainDisplayName(Domain domain) {
-  auto read = getSettings(domain, false);
+  auto read = getSettingValues(domain, false);
   const auto settings = co_await std::move(read);
-  const std::string* profileName = storedValue(settings, Setting::PROFILENAME);
+  const std::string* profileName = viewValue(settings, Setting::PROFILENAME);
   if (profileName == nullptr) {
     throw SettingsError("Profile name not set");
   }
-  const std::string* serverUrl = storedValue(settings, Setting::SERVERURL);
+  const std::string* serverUrl = viewValue(settings, Setting::SERVERURL);
   if (serverUrl == nullptr) {
     throw SettingsError("Server URL not set");
   }

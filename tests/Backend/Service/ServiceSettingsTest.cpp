@@ -314,6 +314,20 @@ TEST_F(ServiceSettingsTest, EmptyDomainReadsOnlyTheBuiltInDefaults) {
   EXPECT_FALSE(byKey(false).at(Setting::LOCK_ON_OPEN).fromdefault());
 }
 
+// The display name reads the settings view, where the override list wins
+// over a stored override row of the same key.
+TEST_F(ServiceSettingsTest, DisplayNameTakesTheServerOfTheOverrideList) {
+  OverrideSettingsHolder::shared().setOverrideSettings(
+      domain_.id(), {{Setting::SERVERURL, "https://managed.example"}});
+  Setting stored = setting(Setting::SERVERURL, "https://stored.example");
+  stored.set_overridden(true);
+  save({setting(Setting::PROFILENAME, "alice"), stored});
+  EXPECT_EQ(run(Service::setDomainDisplayName(domain_)), "alice@managed.example");
+  EXPECT_EQ(run(Service::getSettingValues(domain_, false)).at(Setting::DOMAIN_DISPLAY_NAME),
+            "alice@managed.example");
+  OverrideSettingsHolder::shared().removeOverrideSettings(domain_.id());
+}
+
 TEST_F(ServiceSettingsTest, OverrideListWinsOverStoredRows) {
   OverrideSettingsHolder::shared().setOverrideSettings(domain_.id(),
                                                        {{Setting::LOG_LEVEL, "debug"}});
