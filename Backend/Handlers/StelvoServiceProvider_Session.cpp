@@ -15,6 +15,7 @@
 #include "Backend/Handlers/UnaryTask.h"
 #include "Backend/Service/Pending2FAStore.h"
 #include "Backend/Service/Service.h"
+#include "Common/Server/Errors/PlainRendering.h"
 #include "Common/Server/Errors/ServerError.h"
 #include "Common/Server/Http/HTTPCookie.h"
 #include "Common/Server/Http/MemoryCookieStorage.h"
@@ -180,6 +181,7 @@ boost::asio::awaitable<Select2FAMethodResult> select2FAMethodBody(Select2FAMetho
     co_return select2FAResult(GENERIC_LOGIN_ERROR, "No active 2FA challenge");
   }
   std::exception_ptr failure;
+  std::string networkIssue;
   std::string newToken;
   try {
     auto read = Service::getSettingValues(domain, true);
@@ -188,15 +190,19 @@ boost::asio::awaitable<Select2FAMethodResult> select2FAMethodBody(Select2FAMetho
     const auto connector = co_await std::move(connect);
     auto select = connector->select2FAMethod(*token, request.method());
     newToken = co_await std::move(select);
+  } catch (const ServerError& error) {
+    if (error.is(ServerError::Case::NetworkIssue)) networkIssue = error.desc();
+    failure = std::current_exception();
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
+    // The issue's own text; any other error as a failed call would describe it.
     if (ServerError::isCase(failure, ServerError::Case::NetworkIssue)) {
-      co_return select2FAResult(SERVER_UNREACHABLE, errorDescription(failure));
+      co_return select2FAResult(SERVER_UNREACHABLE, networkIssue);
     }
     logError("select2FAMethod failed: " + errorDescription(failure));
-    co_return select2FAResult(TWO_FA_CHALLENGE_FAILURE, errorDescription(failure));
+    co_return select2FAResult(TWO_FA_CHALLENGE_FAILURE, plainRendering(failure));
   }
   store.setToken(newToken, domain.id());
   co_return select2FAResult(OK, "");

@@ -146,8 +146,11 @@ TEST_F(SessionHandlersTest, Select2FAMethodNeedsAChallengeAndKeepsTheNewToken) {
   server.failNext("/core/send2faotp", Fault::drop(), 10);
   ASSERT_TRUE(call("Select2FAMethod", request, &reply).ok());
   EXPECT_EQ(reply.status(), TWO_FA_CHALLENGE_FAILURE);
-  EXPECT_FALSE(reply.message().empty());
-  EXPECT_EQ(log_.linesStartingWith("select2FAMethod failed: ").size(), 1u);
+  // Described as a failed call would be; the log line has the localized text.
+  EXPECT_EQ(reply.message().rfind("RetryableError(desc: \"", 0), 0u) << reply.message();
+  const auto failed = log_.linesStartingWith("select2FAMethod failed: ");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].find("RetryableError("), std::string::npos) << failed[0];
   EXPECT_EQ(Pending2FAStore::shared().token(domain.id()), "token-2");
   Pending2FAStore::shared().removeToken(domain.id());
 }
