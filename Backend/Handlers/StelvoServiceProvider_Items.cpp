@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <boost/asio/awaitable.hpp>
 #include <cerrno>
 #include <filesystem>
@@ -47,17 +48,21 @@ boost::asio::awaitable<EmptyResult> evictAllBody(EvictAllParams request) {
   if (!manager) throw HandlerError("Could not get manager for domain");
   const auto enumerator = manager->enumeratorForMaterializedItems();
   auto list = std::make_shared<CollectingEnumerationList>();
-  // Items refused in this call stay materialised; collecting them again after
-  // every restart would never end.
+  // Items refused in this call stay materialised and are collected, and tried,
+  // again. A batch needs one item not refused yet: more than 50 refusing items
+  // would otherwise restart the enumeration for ever. Every batch then evicts
+  // an item or refuses a new one, so the call ends.
   std::set<std::string> refused;
+  const auto holdsANewItem = [&] {
+    return std::ranges::any_of(
+        list->items, [&](const auto& item) { return refused.count(item->itemIdentifier()) == 0; });
+  };
   std::optional<platform::FileProviderPage> page =
       platform::FileProviderPage::initialPageSortedByName();
   for (;;) {
     auto collect = CollectingEnumerationObserver::collectPage(enumerator, std::move(*page), list);
     page = co_await std::move(collect);
-    std::erase_if(list->items,
-                  [&](const auto& item) { return refused.count(item->itemIdentifier()) != 0; });
-    if (list->items.size() > kEvictionBatchThreshold) {
+    if (list->items.size() > kEvictionBatchThreshold && holdsANewItem()) {
       evictItems(*manager, list->items, refused);
       list->items.clear();
       page = platform::FileProviderPage::initialPageSortedByName();

@@ -211,28 +211,49 @@ TEST_F(FileProviderHandlersTest, WaitForAllPendingOperationsRefusesTimeoutsOutOf
   expectFailure(call("WaitForAllPendingOperations", request), "Timeout");
 }
 
-TEST_F(FileProviderHandlersTest, EvictAllEvictsInBatchesAndRestartsWithoutTheRefusedItems) {
+TEST_F(FileProviderHandlersTest, EvictAllEvictsInBatchesAndTriesRefusedItemsAgain) {
   setMinimumLogSeverity(LogLevel::info);
   ASSERT_TRUE(call("EvictAll", withDomain<EvictAllParams>(domain_)).ok());
   EXPECT_EQ(log_.linesStartingWith("Evicting "), std::vector<std::string>{"Evicting 0 items..."});
   log_.clear();
 
-  platform::FileProviderItems items;
-  for (int i = 0; i < 120; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "i%03d", i);
-    items.push_back(item(name));
-  }
-  setEnumeration(FileProviderEnumerationKind::materializedItems, items, 20);
+  const auto named = [&](int count) {
+    platform::FileProviderItems items;
+    for (int i = 0; i < count; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "i%03d", i);
+      items.push_back(item(name));
+    }
+    return items;
+  };
+  const std::vector<std::string> threeRefused = {
+      "Evicting item i000 failed", "Evicting item i001 failed", "Evicting item i002 failed"};
+  const auto then = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  setEnumeration(FileProviderEnumerationKind::materializedItems, named(120), 20);
   scripts().refuseEviction(domain_.name(), {"i000", "i001", "i002"});
   ASSERT_TRUE(call("EvictAll", withDomain<EvictAllParams>(domain_)).ok());
-  // 60 collected over three pages; then 57 after dropping the refused three;
-  // then the last 3 on the only page left.
+  // 60 collected over three pages; after each restart the three refused items
+  // come first again, with 57 new ones, then with the last 3.
   EXPECT_EQ(log_.linesStartingWith("Evicting "),
-            (std::vector<std::string>{"Evicting 60 items...", "Evicting item i000 failed",
-                                      "Evicting item i001 failed", "Evicting item i002 failed",
-                                      "Evicting 57 items...", "Evicting 3 items..."}));
+            then(then(then(then({"Evicting 60 items..."}, threeRefused), {"Evicting 60 items..."}),
+                      threeRefused),
+                 then({"Evicting 6 items..."}, threeRefused)));
   EXPECT_EQ(scripts().evictions(domain_.name()).size(), 117u);
+  log_.clear();
+
+  // More than a batch of items that all refuse: one more try at the end, no
+  // endless restarts.
+  std::vector<std::string> all;
+  for (int i = 0; i < 60; ++i) all.push_back(named(60)[i]->itemIdentifier());
+  setEnumeration(FileProviderEnumerationKind::materializedItems, named(60), 20);
+  scripts().refuseEviction(domain_.name(), {all.begin(), all.end()});
+  ASSERT_TRUE(call("EvictAll", withDomain<EvictAllParams>(domain_)).ok());
+  EXPECT_EQ(log_.linesStartingWith("Evicting 60 items..."),
+            (std::vector<std::string>{"Evicting 60 items...", "Evicting 60 items..."}));
+  EXPECT_EQ(log_.linesStartingWith("Evicting item ").size(), 120u);
 
   scripts().setEnumeration(domain_.name(), FileProviderEnumerationKind::materializedItems,
                            {{item("a")}, 1, 0, FileProviderError(-1004, "listing broke")});
