@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "Backend/AutoUpdate/Autoupdate.h"
@@ -20,6 +21,7 @@
 #include "Backend/FileLockError.h"
 #include "Backend/Handlers/StelvoMacServiceProvider.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Backend/Handlers/UnaryCallsInFlight.h"
 #include "Backend/Handlers/UnknownMethodService.h"
 #include "Backend/ProcessStop.h"
 #include "Backend/Service/ProcessMode.h"
@@ -42,15 +44,22 @@ constexpr const char* esClientWakeupSemaphore = "/w+zi4dqoKXHevMCBKRcVJH";
 // server cancels them, so that no long-lived stream holds the stop up.
 constexpr auto serverShutdownGrace = std::chrono::seconds(2);
 
-// Stops the server, giving the calls in progress their grace. A handler that
-// awaits a File Provider extension ends only once the extension answers, and
-// the server waits for every handler: when the grace has passed, the calls to
-// the extensions are given up as well, as the server gives up its own.
+// Stops the server, giving the calls in progress their grace. The server
+// waits for every handler, and a handler may wait far longer (for the user's
+// two-factor code, for a server, for a File Provider extension): when the
+// grace has passed, the calls to the extensions are given up, and the unary
+// calls still in flight are finished without their answer, as the server
+// gives up its own calls.
 void shutDownServer(grpc::Server& server) {
   boost::asio::steady_timer graceEnd(platform::poolExecutor(), serverShutdownGrace);
   graceEnd.async_wait([](const boost::system::error_code& error) {
     if (!error) {
       ServerEventLoopGroup::giveUpCalls();
+      const auto ended = UnaryCallsInFlight::finishAll(
+          grpc::Status(grpc::StatusCode::UNAVAILABLE, "The backend is stopping"));
+      if (ended > 0) {
+        logInfo("Stopping without the answers of " + std::to_string(ended) + " calls");
+      }
     }
   });
   server.Shutdown(std::chrono::system_clock::now() + serverShutdownGrace);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Backend/Handlers/CallStatus.h"
+#include "Backend/Handlers/UnaryCallsInFlight.h"
 #include "Backend/Handlers/UnaryReplies.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
@@ -32,7 +33,9 @@ namespace vx {
 //
 // The handler returns at once. The body runs as a coroutine on the worker pool
 // with its own copy of the request; nothing cancels it, so it runs to its end
-// even when the client has gone. Its reply ends the call with OK; an error it
+// even when the client has gone. (At an orderly stop, a call still running
+// after its grace is finished by the stop, UnaryCallsInFlight.h, and its body
+// runs on unanswered.) Its reply ends the call with OK; an error it
 // throws ends the call with status 13 and the error's plain description
 // (CallStatus.h), after the one failure line below, if any. The body writes
 // its own progress lines; it never answers the call itself.
@@ -56,7 +59,7 @@ inline void writeFailureLine(const FailureLine& line, const std::exception_ptr& 
   }
 }
 
-// No step after the answer: the reply is written in place, without a copy.
+// No step after the answer, which then needs no copy of the reply.
 struct NothingAfterAnswer {};
 
 template <class Request, class Reply, class Body, class After>
@@ -64,29 +67,30 @@ boost::asio::awaitable<void> runUnaryBody(Body body, Request request,
                                           grpc::ServerUnaryReactor* reactor, Reply* reply,
                                           FailureLine line, After after) {
   constexpr bool stepAfter = !std::is_same_v<After, NothingAfterAnswer>;
+  // Until it is claimed, the call may be finished by an orderly stop, after
+  // which gRPC frees the reply: the answer is built apart and moved in.
+  UnaryCallsInFlight::Entry inFlight(reactor);
   std::exception_ptr failure;
-  // Once the call is finished, gRPC may free the reply: the step after the
-  // answer gets a copy of its own.
-  std::optional<Reply> answered;
+  std::optional<Reply> answer;
   try {
-    auto answer = body(std::move(request));
-    if constexpr (stepAfter) {
-      answered = co_await std::move(answer);
-      *reply = *answered;
-    } else {
-      *reply = co_await std::move(answer);
-    }
+    auto answering = body(std::move(request));
+    answer.emplace(co_await std::move(answering));
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     writeFailureLine(line, failure);
-    reactor->Finish(failureStatus(failure));
-  } else {
+    if (inFlight.claim()) reactor->Finish(failureStatus(failure));
+  } else if (inFlight.claim()) {
+    if constexpr (stepAfter) {
+      *reply = *answer;
+    } else {
+      *reply = std::move(*answer);
+    }
     reactor->Finish(grpc::Status::OK);
     if constexpr (stepAfter) {
       try {
-        auto step = after(std::move(*answered));
+        auto step = after(std::move(*answer));
         co_await std::move(step);
       } catch (const std::exception& error) {
         logError("The step after the answer failed: " + errorDescription(error));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <map>
@@ -170,6 +171,33 @@ TEST_F(StelvoFaultsEndToEndTest, TwoFactorStartAfterADroppedSecondStep) {
   EXPECT_EQ(again.get().status(), OK);
   EXPECT_EQ(server_.requestsTo(Account::twoFactorPath).back().formValue("code"), "123456");
   EXPECT_EQ(stateOf(domain), Domain::MOUNTED);
+}
+
+// A login waiting for the user's two-factor code does not hold up an orderly
+// stop: once its grace has passed the call ends unanswered, and the process
+// exits without waiting minutes for the prompt's own limit.
+TEST_F(StelvoFaultsEndToEndTest, OrderlyStopDoesNotWaitForALoginPrompt) {
+  account_.loginReply(FakeReply::xml(testing::commandReply("3", "2fa_email_first")));
+  const Domain domain = addAccountDomain(server_.baseURL());
+  GetEventParams eventRequest;
+  *eventRequest.mutable_domain() = domain;
+  test::ClientStream<SingleUiEvent> events(
+      [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, eventRequest); });
+  auto started = std::async(std::launch::async, [&] {
+    StartParams request;
+    *request.mutable_domain() = domain;
+    StartResult reply;
+    return stub_->Start(context(std::chrono::seconds(60)).get(), request, &reply);
+  });
+  const auto asked = events.next();
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->eventtype(), SingleUiEvent::SHOW_2FA_WINDOW);
+
+  backend_->sendSignal(SIGTERM);
+  EXPECT_EQ(backend_->waitForExit(), 0) << "the stop waited for the prompt";
+  EXPECT_FALSE(started.get().ok());
+  launch();
+  expectAccountSettingsKept(domain, server_.baseURL());
 }
 
 // A pushed event reaches the domain's sync-change stream; after the channel

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Backend/Handlers/HandlerError.h"
+#include "Backend/Handlers/UnaryCallsInFlight.h"
 #include "Backend/Handlers/UnaryTask.h"
 #include "Common/Server/Errors/ServerError.h"
 #include "Common/Utilities/ContinuationWaiters.h"
@@ -195,6 +196,52 @@ TEST(UnaryTaskTest, StepAfterTheAnswerRunsOnceTheClientHasTheReply) {
   ASSERT_TRUE(test::eventually([&] { return stepsStarted.load() == 2; }));
   proceed->notifyAll();
   ASSERT_TRUE(test::eventually([&] { return stepsEnded.load() == 2; }));
+}
+
+// An orderly stop finishes the calls whose bodies still run; a body that
+// answers later neither finishes its call again nor touches its reply.
+TEST(UnaryTaskTest, CallsInFlightAreFinishedByTheStopAndTheirLateAnswersDropped) {
+  ScriptedServer server;
+  auto proceed = std::make_shared<ContinuationWaiters>();
+  std::atomic<int> waiting{0};
+  std::atomic<int> ended{0};
+  server.provider().unaryBody =
+      [&, proceed](SingleUiEvent event) -> boost::asio::awaitable<EmptyResult> {
+    const auto generation = proceed->generation();
+    ++waiting;
+    auto wait = proceed->wait(generation);
+    co_await std::move(wait);
+    ++ended;
+    if (event.filepath() == "/fail") throw HandlerError("Domain not set");
+    co_return EmptyResult();
+  };
+  const auto call = [&](const std::string& path) {
+    SingleUiEvent request;
+    request.set_filepath(path);
+    grpc::ClientContext context;
+    EmptyResult reply;
+    return server.stub()->AddEvent(&context, request, &reply);
+  };
+  auto answered = std::async(std::launch::async, call, "/a");
+  auto failed = std::async(std::launch::async, call, "/fail");
+  ASSERT_TRUE(test::eventually([&] { return waiting.load() == 2; }));
+
+  EXPECT_EQ(UnaryCallsInFlight::finishAll(grpc::Status(grpc::StatusCode::UNAVAILABLE, "stopping")),
+            2u);
+  for (auto* outcome : {&answered, &failed}) {
+    const grpc::Status status = outcome->get();
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_EQ(status.error_message(), "stopping");
+  }
+  EXPECT_EQ(UnaryCallsInFlight::finishAll(grpc::Status::OK), 0u) << "each call ends once";
+  proceed->notifyAll();
+  ASSERT_TRUE(test::eventually([&] { return ended.load() == 2; }));
+  // The bodies' own ends changed nothing; the server goes on answering.
+  EXPECT_EQ(UnaryCallsInFlight::finishAll(grpc::Status::OK), 0u);
+  auto next = std::async(std::launch::async, call, "/b");
+  ASSERT_TRUE(test::eventually([&] { return waiting.load() == 3; }));
+  proceed->notifyAll();
+  EXPECT_TRUE(next.get().ok());
 }
 
 TEST(UnaryTaskTest, RefusedCheckEndsAtOnceWithoutStartingTheBody) {
