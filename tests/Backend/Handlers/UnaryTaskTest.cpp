@@ -28,6 +28,15 @@ namespace {
 
 using test::ScriptedServer;
 
+// An AddEvent call for the path, as a client makes it.
+grpc::Status addEventAt(ScriptedServer& server, const std::string& path) {
+  SingleUiEvent request;
+  request.set_filepath(path);
+  grpc::ClientContext context;
+  EmptyResult reply;
+  return server.stub()->AddEvent(&context, request, &reply);
+}
+
 struct FailureCase {
   const char* name;
   std::function<void()> raise;
@@ -124,11 +133,7 @@ TEST(UnaryTaskTest, InlineStartAnswersOnTheDispatchingThreadOrGoesOnOnThePoolAft
     co_return EmptyResult();
   };
   const auto call = [&](const std::string& path) {
-    SingleUiEvent request;
-    request.set_filepath(path);
-    grpc::ClientContext context;
-    EmptyResult reply;
-    return server.stub()->AddEvent(&context, request, &reply);
+    return addEventAt(server, path);
   };
 
   EXPECT_TRUE(call("/now").ok());
@@ -172,11 +177,7 @@ TEST(UnaryTaskTest, StepAfterTheAnswerRunsOnceTheClientHasTheReply) {
     throw std::runtime_error("restart refused");
   };
   const auto call = [&](const std::string& path) {
-    SingleUiEvent request;
-    request.set_filepath(path);
-    grpc::ClientContext context;
-    EmptyResult reply;
-    return server.stub()->AddEvent(&context, request, &reply);
+    return addEventAt(server, path);
   };
 
   auto answer = std::async(std::launch::async, call, "/a");
@@ -216,11 +217,7 @@ TEST(UnaryTaskTest, CallsInFlightAreFinishedByTheStopAndTheirLateAnswersDropped)
     co_return EmptyResult();
   };
   const auto call = [&](const std::string& path) {
-    SingleUiEvent request;
-    request.set_filepath(path);
-    grpc::ClientContext context;
-    EmptyResult reply;
-    return server.stub()->AddEvent(&context, request, &reply);
+    return addEventAt(server, path);
   };
   auto answered = std::async(std::launch::async, call, "/a");
   auto failed = std::async(std::launch::async, call, "/fail");
