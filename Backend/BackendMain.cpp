@@ -103,7 +103,8 @@ void BackendMain::run() {
   grpcQueue.detach();
   platform::MainQueue::runOnCurrentThread();
   if (ProcessStop::shared().requested()) {
-    std::exit(EXIT_SUCCESS);
+    // The store is closed; the worker pool and the transfers may still run.
+    endProcessNow(EXIT_SUCCESS);
   }
   fatalStop("The main queue stopped");
 }

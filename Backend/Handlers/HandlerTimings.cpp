@@ -1,9 +1,7 @@
 #include "Backend/Handlers/HandlerTimings.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "Backend/Handlers/DomainStartSteps.h"
+#include "Common/Utilities/FatalStop.h"
 
 namespace vx {
 
@@ -12,8 +10,7 @@ HandlerTimings HandlerTimings::defaults() {
   // Ends at once: the server's threads are still running, so nothing of the
   // process is torn down behind their backs.
   defaults.endProcess = [](int status) {
-    std::fflush(nullptr);
-    std::_Exit(status);
+    endProcessNow(status);
   };
   defaults.startBackgroundWork = DomainStartSteps::startBackgroundWork;
   return defaults;

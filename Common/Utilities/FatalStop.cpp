@@ -3,15 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Common/Utilities/Log.h"
+
 namespace vx {
 
 void fatalStop(const std::string& message) {
   std::fprintf(stderr, "Fatal error: %s\n", message.c_str());
-  std::fflush(stderr);
-  // Ending through exit rather than abort lets the log writer drain its queue
-  // as the process ends, so the line that explains the stop reaches the log
-  // file; nothing else is torn down on the way.
-  std::exit(EXIT_FAILURE);
+  // The line that explains the stop reaches the log file too.
+  endProcessNow(EXIT_FAILURE);
+}
+
+void endProcessNow(int status) {
+  writeOutQueuedLogLines();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace vx

@@ -211,6 +211,10 @@ void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& ca
   logInfo(callerFolderName + " Logger Enabled.");
 }
 
+void writeOutQueuedLogLines() {
+  stopFileWriterAtExit();
+}
+
 void resetLogConfigs() {
   {
     std::lock_guard lock(logLock());

@@ -30,6 +30,10 @@ void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& ca
                  bool isESClient);
 // Tears the file side down and sets it up again for the backend.
 void resetLogConfigs();
+// Writes the lines still queued for the log files and ends the queue; lines
+// logged later are written at once by the thread that logs them. For a
+// process that ends without its exit handlers.
+void writeOutQueuedLogLines();
 // The caller folder name of the backend's own log files.
 inline constexpr const char* backendCallerFolderName = "CorvexaQuorle";
 // <container>/Logs/<callerFolderName>; stops the process when there is no container.

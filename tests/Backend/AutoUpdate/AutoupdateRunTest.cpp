@@ -71,11 +71,16 @@ TEST_F(AutoupdateRunTest, OneFeedRequestAfterTheFirstDelayThenOneAnIntervalAfter
   auto running = start(configuration(50ms, 300ms));
   ASSERT_TRUE(logged(kFailed, 3));
   running->stop();
-  std::lock_guard lock(mutex);
-  ASSERT_GE(arrivals.size(), 3u);
-  EXPECT_GE(arrivals[0] - started, 50ms);
-  EXPECT_GE(arrivals[1] - arrivals[0], 500ms);
-  EXPECT_GE(arrivals[2] - arrivals[1], 300ms);
+  // A copy: the server calls the handler, which takes the lock, while it
+  // holds its own lock, which requestsTo below takes too.
+  const auto seen = [&] {
+    std::lock_guard lock(mutex);
+    return arrivals;
+  }();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_GE(seen[0] - started, 50ms);
+  EXPECT_GE(seen[1] - seen[0], 500ms);
+  EXPECT_GE(seen[2] - seen[1], 300ms);
   for (const auto& request : server.requestsTo(test::kFeedPath)) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_FALSE(request.header("Cookie"));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ class SecretsStayOutOfOutputsTest : public SharingHandlerFixture {
   grpc::Status recordedCall(const std::string& method, const google::protobuf::Message& request,
                             google::protobuf::Message* reply) {
     const auto status = call(method, request, reply);
-    received_ += method + ": " + status.error_message() + "\n" + reply->DebugString() + "\n";
+    record(method + ": " + status.error_message() + "\n" + reply->DebugString() + "\n");
     return status;
   }
   StartResult start(const Domain& domain) {
@@ -102,7 +103,7 @@ class SecretsStayOutOfOutputsTest : public SharingHandlerFixture {
     for (const auto& secret : secrets) {
       EXPECT_EQ(systemLog.find(secret), std::string::npos) << secret << " in the system log";
       EXPECT_EQ(files.find(secret), std::string::npos) << secret << " in a log file";
-      EXPECT_EQ(received_.find(secret), std::string::npos) << secret << " sent to a client";
+      EXPECT_EQ(received().find(secret), std::string::npos) << secret << " sent to a client";
     }
   }
 
@@ -129,6 +130,18 @@ class SecretsStayOutOfOutputsTest : public SharingHandlerFixture {
     }
   }
 
+  // What the clients got, from the test's thread and the calls it runs
+  // beside it.
+  void record(const std::string& text) {
+    std::lock_guard lock(receivedMutex_);
+    received_ += text;
+  }
+  std::string received() {
+    std::lock_guard lock(receivedMutex_);
+    return received_;
+  }
+
+  std::mutex receivedMutex_;
   std::string received_;
 };
 
@@ -182,13 +195,13 @@ TEST_F(SecretsStayOutOfOutputsTest, NoEntryPointLetsASecretOut) {
   auto started = std::async(std::launch::async, [&] { return start(twoFactor); });
   SingleUiEvent asked;
   ASSERT_TRUE(events->Read(&asked));
-  received_ += asked.DebugString();
+  record(asked.DebugString());
   EXPECT_EQ(asked.eventtype(), SingleUiEvent::SHOW_2FA_WINDOW);
   setSettings(twoFactor, {{Setting::CODE_2FA, twoFactorCode}});
   EXPECT_EQ(started.get().status(), OK);
   EXPECT_EQ(server_.requestsTo(Account::twoFactorPath).at(0).formValue("code"), twoFactorCode);
   eventsContext.TryCancel();
-  while (events->Read(&asked)) received_ += asked.DebugString();
+  while (events->Read(&asked)) record(asked.DebugString());
   events->Finish();
 
   // A cookie that the client hands in.
