@@ -189,24 +189,35 @@ std::filesystem::path logFolderURL(const std::string& callerFolderName, bool isE
   return logFolderIn(*container.directory, callerFolderName);
 }
 
+namespace {
+
+// Sets the file side up, with logLock() held; false when it already was.
+bool setUpFileSide(bool unitTestMode, bool enableSystemLogs, const std::string& callerFolderName,
+                   bool isESClient) {
+  auto& side = fileSide();
+  if (!side.configurations.empty()) return false;
+  setMinimumLogSeverity(LogLevel::verbose);
+  systemLogsOn.store(enableSystemLogs, std::memory_order_relaxed);
+  if (!unitTestMode) {
+    LogConfiguration configuration{logFolderURL(callerFolderName, isESClient)};
+    if (createLogFolder(configuration.directory)) {
+      side.configurations.push_back(std::move(configuration));
+    } else {
+      writeSystemLog(platform::SystemLogType::error,
+                     "Unable to access the Log folder - logging only with osLog");
+    }
+  }
+  replaceFileWriter(side, makeFileWriter(side.configurations));
+  return true;
+}
+
+}  // namespace
+
 void initConfigs(bool unitTestMode, bool enableSystemLogs, const std::string& callerFolderName,
                  bool isESClient) {
   {
     std::lock_guard lock(logLock());
-    auto& side = fileSide();
-    if (!side.configurations.empty()) return;
-    setMinimumLogSeverity(LogLevel::verbose);
-    systemLogsOn.store(enableSystemLogs, std::memory_order_relaxed);
-    if (!unitTestMode) {
-      LogConfiguration configuration{logFolderURL(callerFolderName, isESClient)};
-      if (createLogFolder(configuration.directory)) {
-        side.configurations.push_back(std::move(configuration));
-      } else {
-        writeSystemLog(platform::SystemLogType::error,
-                       "Unable to access the Log folder - logging only with osLog");
-      }
-    }
-    replaceFileWriter(side, makeFileWriter(side.configurations));
+    if (!setUpFileSide(unitTestMode, enableSystemLogs, callerFolderName, isESClient)) return;
   }
   logInfo(callerFolderName + " Logger Enabled.");
 }
@@ -217,12 +228,15 @@ void writeOutQueuedLogLines() {
 
 void resetLogConfigs() {
   {
+    // In one hold of the lock: a line that another thread logs meanwhile
+    // waits for it and reaches the new files, instead of finding none.
     std::lock_guard lock(logLock());
     auto& side = fileSide();
     replaceFileWriter(side, nullptr);
     side.configurations.clear();
+    setUpFileSide(false, true, backendCallerFolderName, false);
   }
-  initConfigs(false, true, backendCallerFolderName, false);
+  logInfo(std::string(backendCallerFolderName) + " Logger Enabled.");
 }
 
 std::string delayMessage(std::uint64_t nanoseconds) {

@@ -237,6 +237,31 @@ TEST_F(LogSetUpDeathTest, SetUpOnceResetAndAgain) {
       << "records still queued at exit are written";
 }
 
+// A restart of the file side loses no line that another thread logs while it
+// runs: such a line waits for it and reaches the new files.
+TEST_F(LogSetUpDeathTest, RestartsLoseNoLineLoggedMeanwhile) {
+  const auto container = useContainer("RestartsLoseNoLineLoggedMeanwhile");
+  const auto folder = container / "Logs" / "CorvexaQuorle";
+  EXPECT_EXIT(
+      {
+        vx::initConfigs(false, true, "CorvexaQuorle", false);
+        constexpr int lines = 3000;
+        std::thread logging([] {
+          for (int n = 0; n < lines; ++n) logInfo("meanwhile " + std::to_string(n) + ".");
+        });
+        for (int restart = 0; restart < 50; ++restart) vx::resetLogConfigs();
+        logging.join();
+        vx::writeOutQueuedLogLines();
+        const std::string text = allLogText(folder);
+        for (int n = 0; n < lines; ++n) {
+          require(text.find("meanwhile " + std::to_string(n) + ".\n") != std::string::npos,
+                  "every line logged during the restarts is in the files");
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LogSetUpDeathTest, UnitTestModeKeepsLinesOutOfFiles) {
   const auto container = useContainer("UnitTestModeKeepsLinesOutOfFiles");
   EXPECT_EXIT(
