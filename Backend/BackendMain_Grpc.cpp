@@ -58,7 +58,7 @@ void shutDownServer(grpc::Server& server) {
       const auto ended = UnaryCallsInFlight::finishAll(
           grpc::Status(grpc::StatusCode::UNAVAILABLE, "The backend is stopping"));
       if (ended > 0) {
-        logInfo("Stopping without the answers of " + std::to_string(ended) + " calls");
+        logInfo("Calls still running at the stop, ended unanswered: " + std::to_string(ended));
       }
     }
   });
