@@ -181,7 +181,7 @@ boost::asio::awaitable<Select2FAMethodResult> select2FAMethodBody(Select2FAMetho
     co_return select2FAResult(GENERIC_LOGIN_ERROR, "No active 2FA challenge");
   }
   std::exception_ptr failure;
-  std::string networkIssue;
+  std::optional<std::string> networkIssue;
   std::string newToken;
   try {
     auto read = Service::getSettingValues(domain, true);
@@ -198,9 +198,7 @@ boost::asio::awaitable<Select2FAMethodResult> select2FAMethodBody(Select2FAMetho
   }
   if (failure) {
     // The issue's own text; any other error as a failed call would describe it.
-    if (ServerError::isCase(failure, ServerError::Case::NetworkIssue)) {
-      co_return select2FAResult(SERVER_UNREACHABLE, networkIssue);
-    }
+    if (networkIssue) co_return select2FAResult(SERVER_UNREACHABLE, *networkIssue);
     logError("select2FAMethod failed: " + errorDescription(failure));
     co_return select2FAResult(TWO_FA_CHALLENGE_FAILURE, plainRendering(failure));
   }

@@ -54,6 +54,13 @@ class StelvoFaultsEndToEndTest : public test::AccountBackendFixture {
     EXPECT_TRUE(stub_->SetSettings(context().get(), settings, &empty).ok());
     return domain;
   }
+  // The domain's event stream, open.
+  std::unique_ptr<test::ClientStream<SingleUiEvent>> eventsOf(const Domain& domain) {
+    GetEventParams request;
+    *request.mutable_domain() = domain;
+    return std::make_unique<test::ClientStream<SingleUiEvent>>(
+        [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, request); });
+  }
   void expectAccountSettingsKept(const Domain& domain, const std::string& serverURL) {
     const auto stored = storedSettings(domain);
     EXPECT_EQ(stored.at(Setting::PROFILENAME), "user");
@@ -142,13 +149,10 @@ TEST_F(StelvoFaultsEndToEndTest, HangingLoginLetsTheClientGoAndTheProcessServe) 
 TEST_F(StelvoFaultsEndToEndTest, TwoFactorStartAfterADroppedSecondStep) {
   account_.loginReply(FakeReply::xml(testing::commandReply("3", "2fa_email_first")));
   const Domain domain = addAccountDomain(server_.baseURL());
-  GetEventParams eventRequest;
-  *eventRequest.mutable_domain() = domain;
-  test::ClientStream<SingleUiEvent> events(
-      [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, eventRequest); });
+  const auto events = eventsOf(domain);
   server_.failNext(Account::twoFactorPath, Fault::truncated(10));
   auto started = std::async(std::launch::async, [&] { return start(domain); });
-  const auto asked = events.next();
+  const auto asked = events->next();
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->eventtype(), SingleUiEvent::SHOW_2FA_WINDOW);
   SetSettingsParams code;
@@ -164,7 +168,7 @@ TEST_F(StelvoFaultsEndToEndTest, TwoFactorStartAfterADroppedSecondStep) {
   auto again = std::async(std::launch::async, [&] { return start(domain); });
   std::optional<SingleUiEvent> next;
   do {
-    next = events.next();
+    next = events->next();
   } while (next && next->eventtype() != SingleUiEvent::SHOW_2FA_WINDOW);
   ASSERT_TRUE(next.has_value());
   ASSERT_TRUE(stub_->SetSettings(context().get(), code, &empty).ok());
@@ -179,17 +183,14 @@ TEST_F(StelvoFaultsEndToEndTest, TwoFactorStartAfterADroppedSecondStep) {
 TEST_F(StelvoFaultsEndToEndTest, OrderlyStopDoesNotWaitForALoginPrompt) {
   account_.loginReply(FakeReply::xml(testing::commandReply("3", "2fa_email_first")));
   const Domain domain = addAccountDomain(server_.baseURL());
-  GetEventParams eventRequest;
-  *eventRequest.mutable_domain() = domain;
-  test::ClientStream<SingleUiEvent> events(
-      [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, eventRequest); });
+  const auto events = eventsOf(domain);
   auto started = std::async(std::launch::async, [&] {
     StartParams request;
     *request.mutable_domain() = domain;
     StartResult reply;
     return stub_->Start(context(std::chrono::seconds(60)).get(), request, &reply);
   });
-  const auto asked = events.next();
+  const auto asked = events->next();
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->eventtype(), SingleUiEvent::SHOW_2FA_WINDOW);
 
@@ -238,10 +239,7 @@ TEST_F(StelvoFaultsEndToEndTest, RemoteWipeAndARemovalWithAHangingServer) {
   ASSERT_EQ(start(wiped).status(), OK);
   ASSERT_EQ(start(removed).status(), OK);
 
-  GetEventParams eventRequest;
-  *eventRequest.mutable_domain() = wiped;
-  test::ClientStream<SingleUiEvent> events(
-      [&](grpc::ClientContext& c) { return stub_->GetEvent(&c, eventRequest); });
+  const auto events = eventsOf(wiped);
   // Both domains poll the one server from the one machine; only the wiped
   // one's user gets the wipe.
   server_.on("/core/getrmccommands", [](const testing::RecordedRequest& polled) {
@@ -253,7 +251,7 @@ TEST_F(StelvoFaultsEndToEndTest, RemoteWipeAndARemovalWithAHangingServer) {
   server_.reply("/core/ackrmccommands", testing::commandReply("1"));
   std::optional<SingleUiEvent> event;
   do {
-    event = events.next();
+    event = events->next();
   } while (event && event->eventtype() != SingleUiEvent::SHOW_USER_BLOCKED_AND_WIPE);
   ASSERT_TRUE(event.has_value()) << backend_->standardError();
   server_.reply("/core/getrmccommands", FakeReply::xml("<xml></xml>"));
