@@ -14,34 +14,34 @@ LimitedTaskQueue::LimitedTaskQueue(std::int64_t queueLimit)
     : queueLimit_(std::max<std::int64_t>(queueLimit, 1)) {}
 
 asio::awaitable<void> LimitedTaskQueue::addToQueue() {
-  if (tryTakeFreeSlot()) co_return;
-  co_await waitForSlot();
+  if (auto place = takeSlotOrPlace()) co_await waitForSlot(std::move(place));
 }
 
-bool LimitedTaskQueue::tryTakeFreeSlot() {
+std::shared_ptr<LimitedTaskQueue::Place> LimitedTaskQueue::takeSlotOrPlace() {
   std::lock_guard guard(lock_);
-  if (runningTasks_ >= queueLimit_) return false;
-  ++runningTasks_;
-  return true;
+  if (runningTasks_ < queueLimit_) {
+    ++runningTasks_;
+    return nullptr;
+  }
+  return queue_.emplace_back(std::make_shared<Place>());
 }
 
-asio::awaitable<void> LimitedTaskQueue::waitForSlot() {
-  auto initiation = [this](auto handler) {
+asio::awaitable<void> LimitedTaskQueue::waitForSlot(std::shared_ptr<Place> place) {
+  auto initiation = [this, &place](auto handler) {
     boost::asio::any_io_executor executor = asio::get_associated_executor(handler);
-    enqueue(Waiting{std::move(executor), Handler(std::move(handler))});
+    attach(place, Waiting{std::move(executor), Handler(std::move(handler))});
   };
   auto token = asio::use_awaitable;
   co_await asio::async_initiate<decltype(token), void()>(std::move(initiation), token);
 }
 
-void LimitedTaskQueue::enqueue(Waiting waiting) {
+void LimitedTaskQueue::attach(const std::shared_ptr<Place>& place, Waiting waiting) {
   {
     std::lock_guard guard(lock_);
-    if (runningTasks_ == queueLimit_) {
-      queue_.push_back(std::move(waiting));
+    if (!place->granted) {
+      place->waiting.emplace(std::move(waiting));
       return;
     }
-    ++runningTasks_;
   }
   resume(std::move(waiting));
 }
@@ -55,8 +55,14 @@ void LimitedTaskQueue::release() {
       if (runningTasks_ > 0) --runningTasks_;
       return;
     }
-    next.emplace(std::move(queue_.front()));
+    // The slot passes to the oldest place, so runningTasks_ stays as it is.
+    const std::shared_ptr<Place> oldest = std::move(queue_.front());
     queue_.pop_front();
+    if (!oldest->waiting) {
+      oldest->granted = true;
+      return;
+    }
+    next.emplace(std::move(*oldest->waiting));
   }
   resume(std::move(*next));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -44,7 +45,7 @@ class LimitedTaskQueue {
       -> boost::asio::awaitable<typename detail::AwaitableValue<std::invoke_result_t<Op&>>::type> {
     using Result = typename detail::AwaitableValue<std::invoke_result_t<Op&>>::type;
     // A free slot is taken without suspending: most calls find one.
-    if (!tryTakeFreeSlot()) co_await waitForSlot();
+    if (auto place = takeSlotOrPlace()) co_await waitForSlot(std::move(place));
     std::exception_ptr failure;
     if constexpr (std::is_void_v<Result>) {
       try {
@@ -80,15 +81,24 @@ class LimitedTaskQueue {
     boost::asio::any_io_executor executor;
     Handler handler;
   };
+  // A place in line, taken in the same hold of the lock as the test that found no free
+  // slot, so that a task arriving later cannot get a slot first. The waiting coroutine
+  // attaches its handler once it has suspended; a slot handed over before that is marked
+  // granted, and the coroutine resumes itself when it attaches.
+  struct Place {
+    std::optional<Waiting> waiting;
+    bool granted = false;
+  };
 
-  bool tryTakeFreeSlot();
-  // Suspends until release() hands this caller a slot (or one is free by then).
-  boost::asio::awaitable<void> waitForSlot();
-  void enqueue(Waiting waiting);
+  // Takes a free slot (and returns nothing) or a place at the end of the line.
+  std::shared_ptr<Place> takeSlotOrPlace();
+  // Suspends until release() hands `place` a slot.
+  boost::asio::awaitable<void> waitForSlot(std::shared_ptr<Place> place);
+  void attach(const std::shared_ptr<Place>& place, Waiting waiting);
   static void resume(Waiting waiting);
 
   mutable std::mutex lock_;
-  std::deque<Waiting> queue_;
+  std::deque<std::shared_ptr<Place>> queue_;
   std::int64_t runningTasks_ = 0;
   const std::int64_t queueLimit_;
 };

@@ -172,12 +172,20 @@ TEST(LimitedTaskQueueLimitTest, LimitBelowOneStillRunsOneAtATime) {
 }
 
 // Many operations from many threads: never more than the limit inside at once, and all
-// of them get their turn.
-TEST(LimitedTaskQueueStressTest, NeverMoreThanTheLimitInside) {
-  constexpr int kLimit = 3;
-  constexpr int kTasks = 400;
+// of them get their turn. Operations that end at once make releases race arrivals, so a
+// slot is often handed to a waiter that has not yet suspended.
+struct StressCase {
+  int limit;
+  int tasks;
+  std::chrono::microseconds pause;
+};
+
+class LimitedTaskQueueStressTest : public ::testing::TestWithParam<StressCase> {};
+
+TEST_P(LimitedTaskQueueStressTest, NeverMoreThanTheLimitInside) {
+  const StressCase stress = GetParam();
   RunningContext context(8);
-  LimitedTaskQueue queue(kLimit);
+  LimitedTaskQueue queue(stress.limit);
   std::atomic<int> inside{0};
   std::atomic<int> mostInside{0};
   std::atomic<int> finished{0};
@@ -187,18 +195,27 @@ TEST(LimitedTaskQueueStressTest, NeverMoreThanTheLimitInside) {
     int seen = mostInside.load();
     while (now > seen && !mostInside.compare_exchange_weak(seen, now)) {
     }
-    asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::microseconds(50));
-    co_await pause.async_wait(asio::use_awaitable);
+    if (stress.pause.count() > 0) {
+      asio::steady_timer pause(co_await asio::this_coro::executor, stress.pause);
+      co_await pause.async_wait(asio::use_awaitable);
+    }
     --inside;
     ++finished;
   };
   std::vector<std::future<void>> tasks;
-  for (int i = 0; i < kTasks; ++i) tasks.push_back(start(context.executor(), queue.run(op)));
+  for (int i = 0; i < stress.tasks; ++i) tasks.push_back(start(context.executor(), queue.run(op)));
   for (auto& task : tasks) ASSERT_TRUE(readyWithin(task, kPatience));
-  EXPECT_EQ(finished.load(), kTasks);
-  EXPECT_EQ(mostInside.load(), kLimit);
+  EXPECT_EQ(finished.load(), stress.tasks);
+  EXPECT_LE(mostInside.load(), stress.limit);
+  if (stress.pause.count() > 0) EXPECT_EQ(mostInside.load(), stress.limit);
   EXPECT_EQ(queue.runningTasks(), 0);
+  EXPECT_EQ(queue.waitingTasks(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitedTaskQueueStressTest,
+                         ::testing::Values(StressCase{3, 400, std::chrono::microseconds(50)},
+                                           StressCase{1, 20000, std::chrono::microseconds(0)},
+                                           StressCase{3, 20000, std::chrono::microseconds(0)}));
 
 TEST(StringKeyLimitedTaskQueueTest, OneQueuePerKeyWithTheSharedLimit) {
   vx::StringKeyLimitedTaskQueue queues(3);
