@@ -42,7 +42,10 @@ std::exception_ptr SharingMethod::failed(const std::exception_ptr& failure) cons
     description = SecretRedactor::mask;
     rendering = "message(" + quotedRendering(SecretRedactor::mask) + ")";
   }
-  logError(prefix_ + shown(std::move(description)));
+  if (detail::logLevelPasses(LogLevel::error)) {
+    detail::writeLog(LogLevel::error, prefix_ + shown(std::move(description)), function_, file_,
+                     line_);
+  }
   return std::make_exception_ptr(HandlerError(shown(std::move(rendering))));
 }
 

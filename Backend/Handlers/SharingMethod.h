@@ -13,8 +13,11 @@ namespace vx {
 // message may show.
 class SharingMethod {
  public:
-  // `prefix` ends in a colon and a blank ("getShareForPath failed: ").
-  explicit SharingMethod(std::string prefix) : prefix_(std::move(prefix)) {}
+  // `prefix` ends in a colon and a blank ("getShareForPath failed: "). The failure line
+  // names the handler that made the method as its place (the builtins, as in SharingCall).
+  explicit SharingMethod(std::string prefix, const char* function = __builtin_FUNCTION(),
+                         const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      : prefix_(std::move(prefix)), function_(function), file_(file), line_(line) {}
 
   // A password the request carries; a server's refusal may echo it.
   SharingMethod& hiding(const std::optional<std::string>& secret);
@@ -31,6 +34,9 @@ class SharingMethod {
   std::string shown(std::string text) const;
 
   std::string prefix_;
+  const char* function_;
+  const char* file_;
+  int line_;
   SecretMask secrets_;
   bool serverMessageIsSecret_ = false;
 };

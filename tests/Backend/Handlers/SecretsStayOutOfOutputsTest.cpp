@@ -86,19 +86,10 @@ class SecretsStayOutOfOutputsTest : public SharingHandlerFixture {
     return domain;
   }
 
-  std::string logFileText() const {
-    std::string text;
-    const auto folder = container_ / "Logs";
-    if (!std::filesystem::exists(folder)) return text;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-      if (entry.is_regular_file()) text += test::readWholeFile(entry.path());
-    }
-    return text;
-  }
   void expectNoSecretAnywhere() {
     std::string systemLog;
     for (const auto& line : log_.lines()) systemLog += line + "\n";
-    const std::string files = logFileText();
+    const std::string files = test::containerLogText(container_);
     EXPECT_FALSE(files.empty()) << "the log files were written";
     for (const auto& secret : secrets) {
       EXPECT_EQ(systemLog.find(secret), std::string::npos) << secret << " in the system log";

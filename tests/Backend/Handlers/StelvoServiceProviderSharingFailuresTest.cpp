@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utilities/Log.h"
 #include "tests/Backend/Handlers/SharingHandlerFixture.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/SharingReplies.h"
@@ -97,6 +98,28 @@ TEST_F(SharingFrameTest, EveryMethodRefusesARequestWithoutADomainBeforeAnyServer
               std::vector<std::string>{std::string(row.prefix) + "Domain not specified"});
   }
   EXPECT_TRUE(server_.requests().empty());
+}
+
+// A failure line names the handler's own source file as its place, so that a
+// reader of the log files finds the method that failed.
+TEST_F(SharingFrameTest, EveryFailureLineNamesTheHandlersSourceFile) {
+  resetLogConfigs();
+  for (const auto& row : prefixRows) {
+    auto reply = message(std::string(row.method) + "Result");
+    call(row.method, *request(row.method, "", false), reply.get());
+  }
+  writeOutQueuedLogLines();
+  const std::string text = test::containerLogText(container_);
+  resetLogConfigs();
+  for (const auto& row : prefixRows) {
+    SCOPED_TRACE(row.method);
+    const std::string ending = std::string(" - ") + row.prefix + "Domain not specified\n";
+    const auto end = text.find(ending);
+    ASSERT_NE(end, std::string::npos) << text;
+    const auto place = text.rfind(" | ", end) + 3;
+    EXPECT_TRUE(text.compare(place, 22, "StelvoServiceProvider_") == 0)
+        << text.substr(place, end - place);
+  }
 }
 
 TEST_F(SharingFrameTest, ADomainWithAnEmptyIdPassesTheCheck) {
