@@ -22,6 +22,15 @@ constexpr std::string_view domainColumns = R"(SELECT id, created, name, "new" FR
 constexpr std::string_view conflictColumns =
     R"(SELECT id, domain, filePath, originalPath, timestamp FROM DbConflict )";
 
+// A column list and the clause after it as one statement text. Appending in place keeps
+// GCC 12 from warning about a string concatenation that it misreads as out of bounds.
+std::string statementText(std::string_view columns, std::string_view clause) {
+  std::string text;
+  text.reserve(columns.size() + clause.size());
+  text.append(columns).append(clause);
+  return text;
+}
+
 DbDomain readDomain(const SqliteStatement& row) {
   return DbDomain{row.columnInt64(0), row.columnDouble(1), row.columnText(2),
                   row.columnInt64(3) != 0};
@@ -45,18 +54,18 @@ std::vector<Row> collect(SqliteStatement& statement, Read read) {
 }  // namespace
 
 std::vector<DbDomain> DomainModelContext::fetchDomains() {
-  auto& query = statement(std::string(domainColumns) + "ORDER BY id");
+  auto& query = statement(statementText(domainColumns, "ORDER BY id"));
   return collect<DbDomain>(query, readDomain);
 }
 
 std::vector<DbDomain> DomainModelContext::fetchDomains(std::string_view name) {
-  auto& query = statement(std::string(domainColumns) + "WHERE name = ?1 ORDER BY id");
+  auto& query = statement(statementText(domainColumns, "WHERE name = ?1 ORDER BY id"));
   query.bind(1, name);
   return collect<DbDomain>(query, readDomain);
 }
 
 std::optional<DbDomain> DomainModelContext::domain(std::int64_t rowId) {
-  auto& query = statement(std::string(domainColumns) + "WHERE id = ?1");
+  auto& query = statement(statementText(domainColumns, "WHERE id = ?1"));
   query.bind(1, rowId);
   auto rows = collect<DbDomain>(query, readDomain);
   if (rows.empty()) {
@@ -149,15 +158,15 @@ std::int64_t DomainModelContext::insertConflict(const DbConflict& conflict) {
 
 std::vector<DbConflict> DomainModelContext::fetchConflicts(std::int64_t domainRowId) {
   auto& query =
-      statement(std::string(conflictColumns) + "WHERE domain = ?1 ORDER BY timestamp DESC, id");
+      statement(statementText(conflictColumns, "WHERE domain = ?1 ORDER BY timestamp DESC, id"));
   query.bind(1, domainRowId);
   return collect<DbConflict>(query, readConflict);
 }
 
 std::vector<DbConflict> DomainModelContext::fetchConflicts(std::int64_t domainRowId,
                                                            std::string_view filePath) {
-  auto& query = statement(std::string(conflictColumns) +
-                          "WHERE domain = ?1 AND filePath = ?2 ORDER BY timestamp DESC, id");
+  auto& query = statement(statementText(
+      conflictColumns, "WHERE domain = ?1 AND filePath = ?2 ORDER BY timestamp DESC, id"));
   query.bind(1, domainRowId).bind(2, filePath);
   return collect<DbConflict>(query, readConflict);
 }

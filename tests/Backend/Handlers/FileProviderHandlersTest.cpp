@@ -220,7 +220,7 @@ TEST_F(FileProviderHandlersTest, EvictAllEvictsInBatchesAndTriesRefusedItemsAgai
   const auto named = [&](int count) {
     platform::FileProviderItems items;
     for (int i = 0; i < count; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "i%03d", i);
       items.push_back(item(name));
     }

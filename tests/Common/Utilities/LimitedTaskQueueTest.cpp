@@ -207,7 +207,9 @@ TEST_P(LimitedTaskQueueStressTest, NeverMoreThanTheLimitInside) {
   for (auto& task : tasks) ASSERT_TRUE(readyWithin(task, kPatience));
   EXPECT_EQ(finished.load(), stress.tasks);
   EXPECT_LE(mostInside.load(), stress.limit);
-  if (stress.pause.count() > 0) EXPECT_EQ(mostInside.load(), stress.limit);
+  if (stress.pause.count() > 0) {
+    EXPECT_EQ(mostInside.load(), stress.limit);
+  }
   EXPECT_EQ(queue.runningTasks(), 0);
   EXPECT_EQ(queue.waitingTasks(), 0u);
 }
