@@ -15,6 +15,7 @@
 #include "Backend/Service/PersistentContainer.h"
 #include "Backend/Service/ProcessMode.h"
 #include "Backend/Service/Service.h"
+#include "Backend/Service/ServiceTaskQueues.h"
 #include "Backend/Service/ServiceWaiters.h"
 #include "Backend/Service/SystemStatusHolder.h"
 #include "Common/Server/Errors/PlainRendering.h"
@@ -186,6 +187,18 @@ boost::asio::awaitable<void> mountProviderDomain(const Domain& domain,
   registry->addDomain(fileProviderDomain);
 }
 
+// Marks the domain known and, for a full start, mounts it, under the domain's mount gate:
+// a removal that runs meanwhile waits, and then takes the mounted domain away.
+boost::asio::awaitable<void> markKnownAndMount(
+    Domain domain, std::optional<platform::FileProviderDomain> fileProviderDomain) {
+  auto markKnown = clearNew(domain);
+  co_await std::move(markKnown);
+  if (fileProviderDomain) {
+    auto mount = mountProviderDomain(domain, std::move(*fileProviderDomain));
+    co_await std::move(mount);
+  }
+}
+
 // Every step after the display name; a failure it throws fails the call.
 boost::asio::awaitable<StartResult> startDomain(StartParams request, std::string displayName) {
   const Domain& domain = request.domain();
@@ -233,15 +246,15 @@ boost::asio::awaitable<StartResult> startDomain(StartParams request, std::string
     auto remoteManagement = runRemoteManagementPass(domain, settings);
     co_await std::move(remoteManagement);
   }
-  auto markKnown = clearNew(domain);
-  co_await std::move(markKnown);
+  std::optional<platform::FileProviderDomain> toMount;
+  if (!request.loginonly()) toMount = std::move(fileProviderDomain);
+  const auto gate = mountGates().queue(domain.id());
+  auto settle = gate->run([&] { return markKnownAndMount(domain, std::move(toMount)); });
+  co_await std::move(settle);
+  domainsWaiters()->notifyAll();
   if (request.loginonly()) {
-    domainsWaiters()->notifyAll();
     co_return startResult(OK, "");
   }
-  auto mount = mountProviderDomain(domain, std::move(fileProviderDomain));
-  co_await std::move(mount);
-  domainsWaiters()->notifyAll();
   auto level = DomainStartSteps::applyLogLevel(domain);
   co_await std::move(level);
   handlerTimings().startBackgroundWork(domain);

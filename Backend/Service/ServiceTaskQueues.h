@@ -12,6 +12,14 @@ inline StringKeyLimitedTaskQueue& domainTaskQueues() {
   return *queues;
 }
 
+// A Start that marks a domain known and mounts it, and a removal of the domain, one at a
+// time: a removal then comes either before, and the Start finds no record, or after, and
+// takes the mounted domain away. Nothing of a domain stays once its removal has answered.
+inline StringKeyLimitedTaskQueue& mountGates() {
+  static auto* queues = new StringKeyLimitedTaskQueue(1);
+  return *queues;
+}
+
 // One login per domain at a time; logins of different domains run side by side.
 inline StringKeyLimitedTaskQueue& loginQueues() {
   static auto* queues = new StringKeyLimitedTaskQueue(1);

@@ -20,13 +20,6 @@ namespace vx {
 
 namespace {
 
-// One removal of a domain at a time takes the slots of its task queue, so two
-// removals never each hold part of them and wait for each other for ever.
-StringKeyLimitedTaskQueue& removalGates() {
-  static auto* gates = new StringKeyLimitedTaskQueue(1);
-  return *gates;
-}
-
 // The slots taken of one queue, given back when it goes, also on failure.
 class HeldSlots {
  public:
@@ -50,18 +43,15 @@ class HeldSlots {
   std::int64_t held_ = 0;
 };
 
-// While the File Provider domain goes, no other operation of the domain runs.
+// While the File Provider domain goes, no other operation of the domain runs. The removal
+// holds the domain's mount gate, so no second removal takes part of the slots meanwhile
+// and waits for ever with this one.
 boost::asio::awaitable<void> removeHoldingAllSlots(Domain domain,
                                                    platform::FileProviderDomain fileProviderDomain,
                                                    std::int64_t removalMode) {
   HeldSlots slots(domainTaskQueues().queue(domain.id()));
-  {
-    HeldSlots gate(removalGates().queue(domain.id()));
-    auto enter = gate.takeAll();
-    co_await std::move(enter);
-    auto take = slots.takeAll();
-    co_await std::move(take);
-  }
+  auto take = slots.takeAll();
+  co_await std::move(take);
   auto removal = Service::removeFileProviderDomain(std::move(fileProviderDomain), removalMode,
                                                    std::move(domain));
   co_await std::move(removal);
@@ -104,27 +94,35 @@ void removeIfPresent(const std::filesystem::path& path) {
   std::filesystem::remove_all(path);
 }
 
+// Everything of the removal after the password waiter, under the domain's mount gate.
+boost::asio::awaitable<void> removeDomainGated(Domain domain, std::int64_t removalMode) {
+  auto listing = Service::getFileProviderDomainsRetry();
+  const auto fileProviderDomains = co_await std::move(listing);
+  if (const auto fileProviderDomain =
+          Service::findFileProviderDomain(fileProviderDomains, domain)) {
+    logInfo("Deleting AFP domain " + domain.name() + "...");
+    auto removal = removeHoldingAllSlots(domain, *fileProviderDomain, removalMode);
+    co_await std::move(removal);
+  }
+  Service::deleteDomainDatabaseFiles(domain);
+  auto deleteRecord = [id = domain.id()](platform::DomainModelContext& context) {
+    Service::deleteDomainRecord(id, context);
+  };
+  auto step = persistentContainer()->perform(std::move(deleteRecord));
+  co_await std::move(step);
+  OverrideSettingsHolder::shared().removeOverrideSettings(domain.id());
+  domainsWaiters()->notifyAll();
+}
+
 }  // namespace
 
 boost::asio::awaitable<void> Service::performDomainRemoval(Domain domain, std::int64_t removalMode,
                                                            bool /*domainManagersRemoval*/) {
   domainFileKey(domain);
   PasswordRetryInformation::shared().waiter(domain.id())->notifyAll();
-  auto listing = getFileProviderDomainsRetry();
-  const auto fileProviderDomains = co_await std::move(listing);
-  if (const auto fileProviderDomain = findFileProviderDomain(fileProviderDomains, domain)) {
-    logInfo("Deleting AFP domain " + domain.name() + "...");
-    auto removal = removeHoldingAllSlots(domain, *fileProviderDomain, removalMode);
-    co_await std::move(removal);
-  }
-  deleteDomainDatabaseFiles(domain);
-  auto deleteRecord = [id = domain.id()](platform::DomainModelContext& context) {
-    deleteDomainRecord(id, context);
-  };
-  auto step = persistentContainer()->perform(std::move(deleteRecord));
-  co_await std::move(step);
-  OverrideSettingsHolder::shared().removeOverrideSettings(domain.id());
-  domainsWaiters()->notifyAll();
+  const auto gate = mountGates().queue(domain.id());
+  auto removal = gate->run([&] { return removeDomainGated(domain, removalMode); });
+  co_await std::move(removal);
 }
 
 void Service::deleteDomainDatabaseFiles(const Domain& domain) {

@@ -16,6 +16,7 @@
 #include "Platform/FileProviderError.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
 #include "tests/Backend/Service/LoginRoadFixture.h"
+#include "tests/Common/Utilities/TestEnvironment.h"
 #include "tests/fixtures/FakeServerClient.h"
 
 namespace vx {
@@ -363,6 +364,37 @@ TEST_F(StartHandlerTest, TwoStartsOfOneDomainLogInOneAfterTheOther) {
   EXPECT_EQ(first.get(), OK);
   EXPECT_EQ(second.get(), OK);
   EXPECT_EQ(server.peakConcurrency(Account::loginPath), 1);
+}
+
+// A Start held in its remote-management pass goes on to mount, where the domain list
+// finds no provider once, so the Start waits a second in the middle of mounting; a
+// removal runs then. Nothing of the domain may stay once the removal has answered:
+// neither the record nor a File Provider domain of its name.
+TEST_F(StartHandlerTest, ARemovalDuringTheMountLeavesNothingMounted) {
+  const Domain domain = freshDomain();
+  const std::string commandsPath = "/core/getrmccommands";
+  server.failNext(commandsPath, Fault::hang());
+  auto starting = std::async(std::launch::async, [&] { return start(domain).status(); });
+  ASSERT_TRUE(test::eventually([&] { return server.requestCount(commandsPath) > 0; }));
+
+  registry_->queueDomainListFailures(
+      {platform::FileProviderError(platform::FileProviderError::providerNotFound, "not found")});
+  const auto listed = registry_->domainListRequests();
+  server.releaseHangs();
+  ASSERT_TRUE(test::eventually([&] { return registry_->domainListRequests() > listed; }));
+
+  RemoveDomainParams removal;
+  *removal.mutable_domain() = domain;
+  grpc::ClientContext context;
+  EmptyResult reply;
+  const grpc::Status removed = server_.stub()->RemoveDomain(&context, removal, &reply);
+  ASSERT_TRUE(removed.ok()) << removed.error_message();
+  EXPECT_EQ(starting.get(), OK) << "the Start mounted before the removal went on";
+
+  EXPECT_FALSE(providerDomain(domain)) << "the removed domain stayed mounted";
+  const auto records =
+      step([](platform::DomainModelContext& context) { return context.fetchDomains(); });
+  EXPECT_TRUE(records.empty());
 }
 
 }  // namespace
