@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Utf8.h"
 #include "stelvo.grpc.pb.h"
 #include "tests/Backend/Handlers/StelvoBackendFixture.h"
 #include "tests/fixtures/ContainerSnapshot.h"
@@ -18,6 +19,12 @@ namespace {
 
 using test::setting;
 using test::valuesOf;
+
+std::string repeated(const std::string& part, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
 
 // Calls from a local client that the backend must refuse: each gets a status
 // that is not OK, the container and its store stay as they were, and the
@@ -190,6 +197,38 @@ TEST_F(BadClientInputEndToEndTest, NamesWithOtherKeysTouchNothing) {
     byName.set_name(name);
     Domain found;
     EXPECT_FALSE(stub_->GetDomainByName(context().get(), byName, &found).ok());
+  }
+  expectNothingChanged();
+}
+
+// A message that repeats a long input is cut before it leaves: a client refuses a status
+// header beyond its metadata limit, and such a header also failed other calls on the
+// same connection.
+TEST_F(BadClientInputEndToEndTest, AStatusThatRepeatsALongInputIsCut) {
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {{"plain", "app#" + std::string(9000, 'x')},
+                        {"two-byte characters", "app#" + repeated("\u00e9", 4500)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Domain named = domain_;
+    named.set_name(c.name);
+    RemoveDomainParams remove;
+    *remove.mutable_domain() = named;
+    EmptyResult empty;
+    const auto removed = stub_->RemoveDomain(context().get(), remove, &empty);
+    EXPECT_EQ(removed.error_code(), grpc::StatusCode::INTERNAL) << removed.error_message();
+    const std::string& message = removed.error_message();
+    EXPECT_TRUE(message.starts_with("The key of the domain name app#")) << message.substr(0, 80);
+    EXPECT_TRUE(message.ends_with("\u2026"));
+    EXPECT_LE(message.size(), 2048u + 3u);
+    EXPECT_TRUE(platform::isValidUtf8(message)) << "cut inside a character";
+    for (int i = 0; i < 20; ++i) {
+      Domains domains;
+      ASSERT_TRUE(stub_->GetDomains(context().get(), GetDomainsParams(), &domains).ok());
+    }
   }
   expectNothingChanged();
 }
