@@ -5,6 +5,11 @@
 
 #include "Common/Utilities/Log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VX_LEAK_CHECK_BEFORE_EXIT 1
+#endif
+
 namespace vx {
 
 void fatalStop(const std::string& message) {
@@ -16,6 +21,11 @@ void fatalStop(const std::string& message) {
 void endProcessNow(int status) {
   writeOutQueuedLogLines();
   std::fflush(nullptr);
+#ifdef VX_LEAK_CHECK_BEFORE_EXIT
+  // _Exit skips the leak check that a sanitizer build makes at exit: made here, the
+  // tests that run the whole process still find what it leaked.
+  __lsan_do_leak_check();
+#endif
   std::_Exit(status);
 }
 
