@@ -12,7 +12,9 @@
 
 #include "Backend/Handlers/HandlerTimings.h"
 #include "Backend/Handlers/StelvoServiceProvider.h"
+#include "Platform/Executors.h"
 #include "tests/Backend/Handlers/DispatchServer.h"
+#include "tests/Common/Utilities/CoroutineTestSupport.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 
 namespace vx {
@@ -46,10 +48,24 @@ class LocalFileHandlersTest : public ::testing::Test {
     folder_ = pattern;
     saved_ = handlerTimings();
   }
+  // Once stopped, the server has had every call answered. The waits go back
+  // only after every worker thread has also finished what followed the
+  // answers, which also shows the thread sanitizer (blind to the order that
+  // gRPC gives) that the calls read them first.
   void TearDown() override {
     server_.stop();
+    EXPECT_TRUE(test::waitForEveryThread(platform::workerPool(), platform::workerPoolThreads));
     handlerTimings() = saved_;
     fs::remove_all(folder_);
+  }
+
+  // The calls reach the worker threads through gRPC, which the thread
+  // sanitizer cannot follow: a turn of the threads hands them the new waits
+  // in an order it sees.
+  static void shortenMoveWaits(milliseconds pollInterval, milliseconds limit) {
+    handlerTimings().moveDestinationPollInterval = pollInterval;
+    handlerTimings().moveDestinationWaitLimit = limit;
+    EXPECT_TRUE(test::waitForEveryThread(platform::workerPool(), platform::workerPoolThreads));
   }
 
   grpc::Status touch(const fs::path& path, bool ignoreChildren) {
@@ -167,8 +183,7 @@ TEST_F(LocalFileHandlersTest, MoveRefusesAnEmptyPathAndADestinationThatStays) {
             std::vector<std::string>{"moveItemsBetweenDifferentStorages failed: Source and "
                                      "destination do not exist during rename."});
 
-  handlerTimings().moveDestinationPollInterval = milliseconds(10);
-  handlerTimings().moveDestinationWaitLimit = milliseconds(200);
+  shortenMoveWaits(milliseconds(10), milliseconds(200));
   std::ofstream(folder_ / "src") << "new";
   std::ofstream(folder_ / "dest") << "old";
   const grpc::Status stays = move((folder_ / "src").string(), (folder_ / "dest").string());

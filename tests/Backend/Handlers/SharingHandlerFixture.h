@@ -40,6 +40,12 @@ class SharingHandlerFixture : public LoginRoadFixture {
                             {{Setting::COOKIES, FakeVaultrixAccount::cookiesValue(1, "s0")}});
     ASSERT_TRUE(dispatch_.started());
   }
+  // The calls are answered before the waits, whose back-off reads this
+  // fixture, are put back.
+  void TearDown() override {
+    dispatch_.stop();
+    LoginRoadFixture::TearDown();
+  }
 
   // A message of the schema by its type name, from its text form.
   static std::unique_ptr<Message> message(const std::string& type, const std::string& text = {}) {

@@ -30,8 +30,9 @@ using Account = FakeVaultrixAccount;
 class SessionHandlersTest : public testing::LoginRoadFixture {
  protected:
   void TearDown() override {
-    handlerTimings() = HandlerTimings::defaults();
     server_.stop();
+    waitForTasks();
+    handlerTimings() = HandlerTimings::defaults();
     LoginRoadFixture::TearDown();
   }
 

@@ -42,6 +42,7 @@ class StartHandlerTest : public testing::LoginRoadFixture {
   }
   void TearDown() override {
     server_.stop();
+    waitForTasks();
     handlerTimings() = HandlerTimings::defaults();
     LoginRoadFixture::TearDown();
   }

@@ -19,6 +19,7 @@
 #include "Common/Utilities/Log.h"
 #include "tests/Backend/Service/LoginRoadFixture.h"
 #include "tests/Common/Utilities/CoroutineTestSupport.h"
+#include "tests/Common/Utilities/TestEnvironment.h"
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
 
 namespace vx::testing {
@@ -47,10 +48,10 @@ class HandOffRecorder {
             boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
             co_await timer.async_wait(boost::asio::use_awaitable);
           }
-          {
-            std::lock_guard lock(mutex_);
-            handed_.push_back({domain.id(), std::move(event)});
-          }
+          // Notified under the lock: the test may end, and the recorder go,
+          // as soon as it sees the count.
+          std::lock_guard lock(mutex_);
+          handed_.push_back({domain.id(), std::move(event)});
           changed_.notify_all();
         };
   }
@@ -77,6 +78,9 @@ class HandOffRecorder {
 // captured and the hand-off recorded. The silence watch is long unless a test
 // shortens it. At the end every channel the test opened is closed and its
 // timer put back to the long wait, since clients live for the process.
+// Every report of an open channel restarts its silence watch, which reads the
+// timings: they are put back only once no channel is left to report, and no
+// new one can open.
 class PushChannelFixture : public LoginRoadFixture {
  protected:
   using Record = FakeWebSocketEndpoint::Record;
@@ -93,16 +97,22 @@ class PushChannelFixture : public LoginRoadFixture {
     setRealTime(domain_, true);
   }
   void TearDown() override {
+    endpoint_.setRefuseConnections(true);
+    const std::size_t restarts = log_.count(kRestartLine);
+    const int refused = endpoint_.record().refused;
+    for (const auto& client : clients_) client->webSocketConnection()->closeSocket();
+    EXPECT_TRUE(test::eventually([] { return WebSocketSessionTask::liveCount() == 0; }))
+        << WebSocketSessionTask::liveCount() << " connections still live";
+    waitForTasks();
     backgroundTimings() = BackgroundTimings{};
-    for (const auto& client : clients_) {
-      client->resetTimerAndRunRtmPing();
-      client->webSocketConnection()->closeSocket();
-    }
-    const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
-    while (WebSocketSessionTask::liveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(WebSocketSessionTask::liveCount(), 0u);
+    for (const auto& client : clients_) client->resetTimerAndRunRtmPing();
+    // A short watch that ran out meanwhile restarts its channel in a task,
+    // which reads the login waits before its connection is refused.
+    waitForTasks();
+    const std::size_t restarted = log_.count(kRestartLine) - restarts;
+    EXPECT_TRUE(endpoint_.waitUntil([&](const Record& record) {
+      return record.refused >= refused + static_cast<int>(restarted);
+    })) << "a restarted channel did not try to connect";
     syncChangeHandOff() = savedHandOff_;
     setMinimumLogSeverity(savedLevel_);
     LoginRoadFixture::TearDown();
@@ -173,6 +183,9 @@ class PushChannelFixture : public LoginRoadFixture {
     auto client = WSConnectorsHolder::shared().client(domain);
     if (client) clients_.push_back(std::move(client));
   }
+
+  static constexpr const char* kRestartLine =
+      "No ws event received after rtmping - restarting the ws connection.";
 
   LogLevel savedLevel_ = LogLevel::info;
   SyncChangeHandOff savedHandOff_;

@@ -61,8 +61,35 @@ class RMCCommandTaskTest : public testing::LoginRoadFixture {
     server.reply(kCommandsPath, FakeReply::xml(commandsReply({})));
   }
   void TearDown() override {
+    parkPollers();
+    waitForTasks();
     backgroundTimings() = BackgroundTimings();
     LoginRoadFixture::TearDown();
+  }
+
+  // Starts a poller of the domain, as the service does.
+  void startPoller(const Domain& domain) {
+    RMCCommandTask::run(domain, connector());
+    ++pollers_;
+  }
+  // A poller never ends, and after each cycle it reads its sleep from the
+  // timings. One that would poll again while the tests run is held in its next
+  // poll while its sleep is put back, then that poll fails, and the poller
+  // goes to sleep for the long wait before its server and store are gone.
+  void parkPollers() {
+    if (pollers_ == 0 || backgroundTimings().rmcPollInterval >= kPatience) return;
+    server.reply(kCommandsPath, FakeReply::xml("", 500));
+    server.failNext(kCommandsPath, Fault::hang(), pollers_);
+    ASSERT_TRUE(server.waitForHeld(kCommandsPath, pollers_, kPatience)) << "a poller stopped";
+    waitForTasks();
+    backgroundTimings().rmcPollInterval = BackgroundTimings().rmcPollInterval;
+    // A turn of the worker threads orders the new sleep before the polls go on.
+    waitForTasks();
+    const std::size_t failed = log_.count("RMC command processing: ");
+    server.releaseHangs();
+    EXPECT_TRUE(eventually([&] {
+      return log_.count("RMC command processing: ") >= failed + pollers_;
+    })) << "a held poll did not fail";
   }
 
   std::shared_ptr<VaultrixREST> connector() {
@@ -102,12 +129,13 @@ class RMCCommandTaskTest : public testing::LoginRoadFixture {
   FakeVaultrixServer server;
   FakeVaultrixAccount account{server};
   Domain domain_;
+  int pollers_ = 0;
 };
 
 TEST_F(RMCCommandTaskTest, AnEmptyReplyIsNotConfirmedAndFeedsTheTracker) {
   backgroundTimings().rmcPollInterval = std::chrono::milliseconds(10);
   const auto tracker = run(CallTimeTracker::tracker(domain_.id()));
-  RMCCommandTask::run(domain_, connector());
+  startPoller(domain_);
   ASSERT_TRUE(eventually([&] { return server.requestCount(kCommandsPath) >= 3; }))
       << "the poller polls again after its interval";
   EXPECT_EQ(server.requestCount(kAckPath), 0u);
@@ -135,7 +163,7 @@ TEST_F(RMCCommandTaskTest, CommandsTheServerDidNotConfirmDoNotRun) {
   server.reply(kAckPath, FakeReply::xml(ackReply(false)));
   commands({{"1", "10000", "hello", ""}});
   backgroundTimings().rmcPollInterval = std::chrono::hours(1);
-  RMCCommandTask::run(domain_, connector());
+  startPoller(domain_);
   ASSERT_TRUE(eventually([&] {
     return tracker->values().callTimeAvgNanoseconds != CallTimeTracker::initialAverageNanoseconds;
   })) << "a refused confirmation counts as an empty cycle";
@@ -204,7 +232,7 @@ TEST_F(RMCCommandTaskTest, AConfigurationIsAppliedAndAFailingOneEndsTheCycle) {
   gone.set_id("x-coredata://nowhere/DbDomain/p99");
   commands({{"2", "10013", "", xml}, {"3", "10000", "never", ""}});
   backgroundTimings().rmcPollInterval = std::chrono::hours(1);
-  RMCCommandTask::run(gone, connector());
+  startPoller(gone);
   ASSERT_TRUE(eventually([&] { return log_.count("RMC command processing: ") == 1; }));
   EXPECT_TRUE(eventsOf(gone, SingleUiEvent::SHOW_RMC_MESSAGE).empty());
   EXPECT_NE(failureText([&] {

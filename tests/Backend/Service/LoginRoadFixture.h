@@ -23,7 +23,9 @@
 #include "Common/Server/Http/HttpSession.h"
 #include "Common/Server/Http/MemoryCookieStorage.h"
 #include "Common/Server/VaultrixREST.h"
+#include "Platform/Executors.h"
 #include "tests/Backend/Service/ServiceStoreFixture.h"
+#include "tests/Common/Utilities/CoroutineTestSupport.h"
 #include "tests/fixtures/FakeVaultrixAccount.h"
 
 namespace vx {
@@ -41,6 +43,8 @@ namespace vx::testing {
 // The store fixture with an account on the fake HTTPS server, short login
 // waits, a throttle clock the test can move, and a stand-in for the user:
 // it watches the user-interface events and answers with saved settings.
+// The waits are put back only once the test's tasks are done with them: the
+// throttle clock reads this fixture, and the tasks read the table as they run.
 class LoginRoadFixture : public ServiceStoreFixture {
  protected:
   using Key = Setting::SettingKey;
@@ -66,8 +70,19 @@ class LoginRoadFixture : public ServiceStoreFixture {
     };
   }
   void TearDown() override {
+    waitForTasks();
     loginTimings() = LoginTimings::defaults();
     ServiceStoreFixture::TearDown();
+  }
+
+  // Waits for the logins the test started (one whose test failed early may
+  // still wait for an answer) and lets every worker thread finish its step,
+  // which orders what the tasks read before a table is put back. A subclass
+  // that puts back tables of its own calls it first.
+  void waitForTasks() {
+    EXPECT_TRUE(logins_.waitForNone(2 * kPatience)) << "a login the test started did not end";
+    EXPECT_TRUE(test::waitForEveryThread(platform::workerPool(), platform::workerPoolThreads))
+        << "a worker thread stayed busy";
   }
 
   // A domain of the account with the settings Start leaves behind.
@@ -114,9 +129,15 @@ class LoginRoadFixture : public ServiceStoreFixture {
   std::future<LoginOutcome> startLogin(const Domain& domain,
                                        std::optional<std::int64_t> cookieGeneration,
                                        bool fromDomainInit) {
+    auto counted =
+        [](test::TasksInFlight::Ticket,
+           boost::asio::awaitable<LoginOutcome> login) -> boost::asio::awaitable<LoginOutcome> {
+      co_return co_await std::move(login);
+    };
     return boost::asio::co_spawn(
         platform::poolExecutor(),
-        Service::loginDomainQueued(domain, cookieGeneration, fromDomainInit),
+        counted(logins_.enter(),
+                Service::loginDomainQueued(domain, cookieGeneration, fromDomainInit)),
         boost::asio::use_future);
   }
   // Fails the test instead of hanging when the login never ends.
@@ -164,6 +185,7 @@ class LoginRoadFixture : public ServiceStoreFixture {
 
   std::atomic<std::uint64_t> clockAdvance_{0};
   int nextDomain_ = 0;
+  test::TasksInFlight logins_;
 };
 
 }  // namespace vx::testing
