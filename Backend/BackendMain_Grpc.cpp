@@ -43,6 +43,10 @@ constexpr const char* esClientWakeupSemaphore = "/w+zi4dqoKXHevMCBKRcVJH";
 // At an orderly stop, calls in progress get this long to finish before the
 // server cancels them, so that no long-lived stream holds the stop up.
 constexpr auto serverShutdownGrace = std::chrono::seconds(2);
+// The server cancels what is left only this long after the grace, so that the answers
+// that the grace's end gives the unary calls still in flight reach their clients first,
+// instead of the server's own "Cancelling all calls".
+constexpr auto answersAfterTheGrace = std::chrono::milliseconds(250);
 
 // Stops the server, giving the calls in progress their grace. The server
 // waits for every handler, and a handler may wait far longer (for the user's
@@ -62,7 +66,7 @@ void shutDownServer(grpc::Server& server) {
       }
     }
   });
-  server.Shutdown(std::chrono::system_clock::now() + serverShutdownGrace);
+  server.Shutdown(std::chrono::system_clock::now() + serverShutdownGrace + answersAfterTheGrace);
   graceEnd.cancel();
 }
 

@@ -196,7 +196,7 @@ TEST_F(StelvoFaultsEndToEndTest, OrderlyStopDoesNotWaitForALoginPrompt) {
 
   backend_->sendSignal(SIGTERM);
   EXPECT_EQ(backend_->waitForExit(), 0) << "the stop waited for the prompt";
-  EXPECT_FALSE(started.get().ok());
+  EXPECT_EQ(started.get().error_code(), grpc::StatusCode::UNAVAILABLE);
   launch();
   expectAccountSettingsKept(domain, server_.baseURL());
 }
