@@ -1,9 +1,9 @@
 #include "Common/Server/Errors/VaultrixErrors.h"
 
-#include <optional>
 #include <stdexcept>
 
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/Utf8CodePoint.h"
 
 namespace vx {
 namespace {
@@ -12,18 +12,6 @@ constexpr const char* kPrefix = "CLVX-";
 
 bool isCodeCharacter(char c) {
   return c == '-' || (c >= '0' && c <= '9');
-}
-
-// The code point that starts at `at`, or none for a malformed sequence.
-std::optional<char32_t> codePointAt(const std::string& text, std::size_t at) {
-  auto c = static_cast<unsigned char>(text[at]);
-  std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
-  if (text.size() - at <= extra) return std::nullopt;
-  char32_t value = extra == 0 ? c : (c & (0x3F >> extra));
-  for (std::size_t k = 1; k <= extra; ++k) {
-    value = (value << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-  }
-  return value;
 }
 
 // Characters with a numeric value: decimal digits of the common scripts,
@@ -98,8 +86,8 @@ std::string VaultrixErrors::getErrorFromMessage(const std::string& message) {
   std::size_t start = first + prefix.size();
   std::size_t stop = start;
   while (stop < message.size() && isCodeCharacter(message[stop])) ++stop;
-  auto next = codePointAt(message, start);
-  if (!next || !isNumeric(*next)) return {};
+  auto next = Utf8CodePoint::at(message, start);
+  if (!next || !isNumeric(next->value)) return {};
   return message.substr(first, stop - first);
 }
 

@@ -18,6 +18,11 @@ TEST(VaultrixErrorsTest, CodeIsCutOutOfTheMessage) {
       {"no code at all", ""},
       {"first CLVX-00001 then CLVX-00002", "CLVX-00001"},
       {"clvx-00161 in lower case", ""},
+      // A numeric character outside ASCII passes the test but is no code character.
+      {"CLVX-\xD9\xA1", "CLVX-"},
+      // A lead byte whose next byte is no continuation byte is not a character at all.
+      {"CLVX-\xC2\x32", ""},
+      {"CLVX-\xC2", ""},
   };
   for (const auto& [message, code] : cases) {
     EXPECT_EQ(VaultrixErrors::getErrorFromMessage(message), code) << message;
