@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Utilities/Log.h"
@@ -303,16 +304,21 @@ TEST_F(SharingFrameTest, CallsOfOneDomainRunAtOnceWhileTheServiceKeepsAnswering)
 
 TEST_F(SharingFrameTest, ACallWhoseClientGivesUpStillRunsToItsEnd) {
   account_.sessionReply(sharePath, FakeReply::xml(shareReply()));
-  server_.failNext(sharePath, Fault::slow(std::chrono::seconds(1)));
+  server_.failNext(sharePath, Fault::hang());
   auto stub = dispatch_.stub();
   grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
   GetShareForIdParams params;
   *params.mutable_domain() = domain_;
   params.set_shareid("S");
   GetShareForIdResult reply;
+  std::thread giveUp([&] {
+    // Only once the request is at the server, so that the handler surely runs.
+    if (server_.waitForHeld(sharePath, 1)) context.TryCancel();
+  });
   EXPECT_EQ(stub->GetShareForId(&context, params, &reply).error_code(),
-            grpc::StatusCode::DEADLINE_EXCEEDED);
+            grpc::StatusCode::CANCELLED);
+  giveUp.join();
+  server_.releaseOneHang();
   // The reply line comes only once the server's answer has been read.
   EXPECT_TRUE(test::eventually([&] { return log_.count("getShareForId S: ") == 1; }));
   EXPECT_EQ(server_.requestCount(sharePath), 1u);
