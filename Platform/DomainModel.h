@@ -37,9 +37,9 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
 
   // Opens the store file, creating it (and its folder, private to the user)
   // when missing. A file that is not a sound store of this model fails with
-  // SqliteError or DomainModelError and is left as it was; so does a folder
-  // that is not writable. Each failure names the store file (and the folder
-  // when the folder is at fault).
+  // SqliteError or DomainModelError and is left as it was; so do a folder and
+  // a store file that are not writable. Each failure names the store file (and
+  // the folder when the folder is at fault).
   static std::shared_ptr<DomainModel> load(const std::filesystem::path& storeFile);
 
   DomainModel(const DomainModel&) = delete;

@@ -33,6 +33,13 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Access access)
     db_ = nullptr;
     throw SqliteError(rc, message);
   }
+  // SQLite opens a file that it may not write for reading instead, without a
+  // word: every change would then fail, long after an open that seemed fine.
+  if (access == Access::readWriteCreate && sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw SqliteError(SQLITE_READONLY, "the file is not writable");
+  }
   sqlite3_extended_result_codes(db_, 1);
 }
 

@@ -14,7 +14,8 @@ namespace vx::platform {
 class SqliteDatabase {
  public:
   enum class Access {
-    // Reading and writing, the file made when missing.
+    // Reading and writing, the file made when missing; a file that cannot be
+    // written fails to open.
     readWriteCreate,
     // Reading only: a write fails, and a missing file is not made.
     readOnly,

@@ -10,6 +10,7 @@
 #include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/GrpcProbe.h"
+#include "tests/fixtures/SeededDomain.h"
 
 namespace vx {
 namespace {
@@ -247,24 +248,50 @@ TEST_F(BackendProcessTest, AContainerThatCannotBeUsedStopsWithItsPathAndReason) 
   }
 }
 
-TEST_F(BackendProcessTest, AContainerThatCannotBeWrittenStopsNamingTheFolder) {
+// A store that can be read but not written would serve every read and fail
+// every change for the life of the process, so the start stops instead.
+TEST_F(BackendProcessTest, AContainerOrStoreThatCannotBeWrittenStopsNamingIt) {
   if (!BackendChild::canObeyFileModes()) {
     GTEST_SKIP() << "run as root without the right to give up capabilities";
   }
-  fs::create_directories(container);
-  ::chmod(container.c_str(), 0500);
-  BackendChild backend(backendExecutable, noArguments, test::backendEnvironment(container),
-                       test::ChildPrivileges::obeyingFileModes);
-  const auto status = backend.waitForExit();
-  ::chmod(container.c_str(), 0700);
-  ASSERT_TRUE(status.has_value()) << "the backend kept running";
-  EXPECT_EQ(*status, 1);
-  EXPECT_NE(backend.standardError().find(
-                "Unable to load persistent stores: " + (container / "DomainModel.sqlite").string() +
-                ": the folder " + container.string() + " is not writable: Permission denied"),
-            std::string::npos)
-      << backend.standardError();
-  EXPECT_FALSE(fs::exists(container / "DomainModel.sqlite"));
+  const fs::path store = container / "DomainModel.sqlite";
+  struct Case {
+    const char* name;
+    bool seeded;  // a store with a domain is there before the start
+    fs::path readOnly;
+    mode_t readOnlyMode;
+    mode_t writableMode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the container folder", false, container, 0500, 0700,
+       ": the folder " + container.string() + " is not writable: Permission denied"},
+      {"the store file", true, store, 0400, 0600, ": the file is not writable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(container);
+    fs::create_directories(container);
+    if (c.seeded) test::seedDomain(container, "app#0");
+    const std::string stored = c.seeded ? test::readWholeFile(store) : std::string();
+    ::chmod(c.readOnly.c_str(), c.readOnlyMode);
+    BackendChild backend(backendExecutable, noArguments, test::backendEnvironment(container),
+                         test::ChildPrivileges::obeyingFileModes);
+    const auto status = backend.waitForExit();
+    ::chmod(c.readOnly.c_str(), c.writableMode);
+    ASSERT_TRUE(status.has_value()) << "the backend kept running";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(backend.standardError().find("Unable to load persistent stores: " + store.string() +
+                                           c.reason),
+              std::string::npos)
+        << backend.standardError();
+    if (c.seeded) {
+      EXPECT_EQ(test::readWholeFile(store), stored) << "the store is left as it was";
+    } else {
+      EXPECT_FALSE(fs::exists(store));
+    }
+    EXPECT_FALSE(fs::exists(socketPath));
+  }
 }
 
 struct StopCase {
