@@ -98,7 +98,8 @@ SecretStore::Result SecretStore::find(std::string_view service,
     return {folder, {}};
   }
   const auto file = itemFile(service, accessGroup);
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // A named pipe in place of the item is refused below, not waited on here.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return {errno == ENOENT ? itemNotFound : (errno == ELOOP ? insecureItem : ioError), {}};
   }

@@ -33,7 +33,9 @@ std::string trimmed(std::string text) {
 }
 
 std::optional<std::string> readPrivateFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe here would hold the open, and with it the
+  // store step that asked for the key, until someone wrote to it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) {
       return std::nullopt;

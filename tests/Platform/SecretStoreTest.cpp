@@ -69,6 +69,10 @@ TEST_F(SecretStoreTest, ItemsOthersCouldReadAreRefused) {
   ::chmod((root_ / "elsewhere").c_str(), 0600);
   ASSERT_EQ(::symlink((root_ / "elsewhere").c_str(), store.itemFile("svc", "linked").c_str()), 0);
   EXPECT_EQ(store.find("svc", "linked").status, SecretStore::insecureItem);
+
+  // Nor is a named pipe waited on until someone writes to it.
+  ASSERT_EQ(::mkfifo(store.itemFile("svc", "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(store.find("svc", "pipe").status, SecretStore::insecureItem);
 }
 
 }  // namespace

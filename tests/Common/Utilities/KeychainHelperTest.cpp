@@ -175,16 +175,25 @@ TEST_F(KeychainHelperTest, UnusableWrappingKeyConfigurationFailsWithoutReplacing
     const char* what;
     std::string text;
     mode_t mode;
+    bool namedPipe;  // in place of the file, nobody writing to it
   } cases[] = {
-      {"readable by others", platform::Base64::encode(platform::AesGcmKey::random().bytes()), 0644},
-      {"not a key", "c2hvcnQ=", 0600},
+      {"readable by others", platform::Base64::encode(platform::AesGcmKey::random().bytes()), 0644,
+       false},
+      {"not a key", "c2hvcnQ=", 0600, false},
+      {"a named pipe", "", 0600, true},
   };
   const std::string item =
       sealedKeyItem(KeychainHelperConfig::wrappingKey(std::nullopt), platform::AesGcmKey::random());
+  const auto file = container_ / KeychainHelperConfig::wrappingKeyFileName;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     putItem(item);
-    writeWrappingKeyFile(c.text, c.mode);
+    std::filesystem::remove(file);
+    if (c.namedPipe) {
+      ASSERT_EQ(::mkfifo(file.c_str(), c.mode), 0);
+    } else {
+      writeWrappingKeyFile(c.text, c.mode);
+    }
     EXPECT_ANY_THROW(KeychainHelper::initKey(true));
     EXPECT_EQ(itemText(), item);
   }
