@@ -150,9 +150,6 @@ std::shared_ptr<DomainModel> DomainModel::open(const std::filesystem::path& stor
   // Another process may hold the store for a moment (a second instance starting).
   database->exec("PRAGMA busy_timeout = 5000");
   checkExistingFile(*database);
-  database->exec("PRAGMA journal_mode = WAL");
-  database->exec("PRAGMA synchronous = FULL");
-  database->exec("PRAGMA foreign_keys = ON");
   database->exec("BEGIN IMMEDIATE");
   std::string uuid;
   try {
@@ -163,6 +160,12 @@ std::shared_ptr<DomainModel> DomainModel::open(const std::filesystem::path& stor
     database->exec("ROLLBACK");
     throw;
   }
+  // Only once the file has proved to hold this model: the switch to the
+  // write-ahead log is written into the file's header, and a file that fails
+  // to load stays as it was.
+  database->exec("PRAGMA journal_mode = WAL");
+  database->exec("PRAGMA synchronous = FULL");
+  database->exec("PRAGMA foreign_keys = ON");
   return std::shared_ptr<DomainModel>(new DomainModel(storeFile, std::move(database), uuid));
 }
 

@@ -109,11 +109,37 @@ TEST_F(DomainModelTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
     sqlite3_close(db);
     foreign = readFile(path);
   }
+  std::string duplicateRows;
+  {
+    // The model's tables without the rule of one row per domain and key, in
+    // the rollback journal's mode, holding two rows of one key.
+    const auto path = folder_ / "duplicates.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 R"(CREATE TABLE Metadata ("key" TEXT PRIMARY KEY NOT NULL, "value" TEXT NOT NULL);
+                    CREATE TABLE DbDomain (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                      created REAL NOT NULL DEFAULT 0, name TEXT NOT NULL,
+                      "new" INTEGER NOT NULL DEFAULT 1);
+                    CREATE TABLE DbSetting (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                      domain INTEGER NOT NULL, "key" INTEGER NOT NULL, "value" TEXT NOT NULL,
+                      encrypted INTEGER NOT NULL DEFAULT 0, override INTEGER NOT NULL DEFAULT 0,
+                      fromDefault INTEGER NOT NULL DEFAULT 0, fromRmc INTEGER NOT NULL DEFAULT 0);
+                    CREATE TABLE DbConflict (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                      domain INTEGER NOT NULL, filePath TEXT NOT NULL DEFAULT '',
+                      originalPath TEXT NOT NULL DEFAULT '', timestamp REAL NOT NULL DEFAULT 0);
+                    INSERT INTO DbDomain (name) VALUES ('app#0');
+                    INSERT INTO DbSetting (domain, "key", "value") VALUES (1, 0, 'a'), (1, 0, 'b');)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    duplicateRows = readFile(path);
+  }
   const Case cases[] = {
       {"not a database", std::string(8192, 'x')},
       {"truncated header",
        std::string("SQLite format 3\0\x10\x00\x01\x01", 20) + std::string(90, '\xff')},
       {"foreign schema", foreign},
+      {"two rows of one domain and key", duplicateRows},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,7 +153,8 @@ TEST_F(DomainModelTest, DamagedStoreFailsToLoadAndIsLeftAsItWas) {
     }
     EXPECT_EQ(failure.rfind(storeFile_.string() + ": ", 0), 0u)
         << "the failure names the store file: " << failure;
-    EXPECT_EQ(readFile(storeFile_), c.contents);
+    // Compared whole, without printing the binary contents of a store.
+    EXPECT_TRUE(readFile(storeFile_) == c.contents) << "the store file was changed";
     EXPECT_FALSE(std::filesystem::exists(storeFile_.string() + "-wal"));
   }
 }
