@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <system_error>
+
+#include "Platform/FileContents.h"
+#include "Platform/FileDescriptor.h"
 
 namespace vx::platform {
 
@@ -52,13 +56,29 @@ std::uint32_t bitsField(const nlohmann::json& entry, const char* key) {
   return static_cast<std::uint32_t>(found->get<std::uint64_t>());
 }
 
+// The registry's bytes; none when there is no file. Something else in its
+// place fails naming the file: opened as a stream, a folder would fail with
+// the library's words only, and a named pipe would wait for a writer.
+std::optional<std::string> readRegistryBytes(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "Opening " + file.string());
+  FileDescriptor owner(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "Reading " + file.string() + ": not a regular file");
+  }
+  return fileContents(fd, file);
+}
+
 std::vector<FileProviderDomain> readRegistry(const std::filesystem::path& file) {
   std::vector<FileProviderDomain> domains;
-  std::ifstream in(file);
-  if (!in) {
+  const auto bytes = readRegistryBytes(file);
+  if (!bytes) {
     return domains;
   }
-  const auto json = nlohmann::json::parse(in, nullptr, false);
+  const auto json = nlohmann::json::parse(*bytes, nullptr, false);
   if (!json.is_array()) {
     // An unreadable registry reads as empty; it is rewritten at the next change.
     return domains;

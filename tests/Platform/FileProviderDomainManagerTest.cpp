@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,6 +71,43 @@ TEST_F(FileProviderDomainManagerTest, FieldsOfTheWrongTypeReadAsAbsent) {
     EXPECT_EQ(FileProviderDomainManager::open(file_)->getDomains(),
               (std::vector<FileProviderDomain>{{"app#0"}, {"app#1", "bob@vx.example"}}));
   }
+}
+
+// Something else in the registry's place is no empty registry: reading it as
+// one would let the next change replace the domains it may hold.
+TEST_F(FileProviderDomainManagerTest, SomethingElseInPlaceOfTheRegistryFailsNamingIt) {
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+      {"a folder",
+       [](const auto& file) {
+         std::filesystem::create_directory(file);
+       }},
+      // Nobody writes to it: opening it to read must not wait for a writer.
+      {"a named pipe",
+       [](const auto& file) {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(file_);
+    make(file_);
+    auto opening = std::async(std::launch::async, [this] {
+      try {
+        FileProviderDomainManager::open(file_);
+        return std::string("opened");
+      } catch (const std::system_error& failure) {
+        return std::string(failure.what());
+      }
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waited";
+      // Lets a reader that waits for a writer go on, so that the test ends.
+      ::close(::open(file_.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(opening.get(),
+              "Reading " + file_.string() + ": not a regular file: Invalid argument");
+  }
+  std::filesystem::remove_all(file_);
 }
 
 TEST_F(FileProviderDomainManagerTest, UnknownDomainsHaveNoManagerAndCannotBeChanged) {
