@@ -38,7 +38,8 @@ class RMCCommandTask {
   static boost::asio::awaitable<void> ejectDataAndLogOut(std::string message, Domain domain);
   static void mobileHideOpenWith();
   // Zips the log folder into itself and uploads the archive into `path` on
-  // the server; the archive is deleted after a successful upload. Never fails.
+  // the server; the archive is deleted after a successful upload. Archives of
+  // earlier commands that are still there are not packed again. Never fails.
   static boost::asio::awaitable<void> sendLogs(std::shared_ptr<VaultrixREST> connector,
                                                std::string path);
   // "CorvexaQuorleLogs_<UTC time>_<user>.zip" with blanks as "_", ":" as "-",

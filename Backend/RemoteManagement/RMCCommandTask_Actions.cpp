@@ -22,6 +22,8 @@ constexpr const char* kWipeDefaultMessage =
 constexpr const char* kLogOutDefaultMessage =
     "Admin has blocked this client from logging in. Login disallowed";
 
+constexpr const char* kLogArchivePrefix = "CorvexaQuorleLogs_";
+
 // The file-provider removal modes, as the framework's raw values.
 constexpr std::int64_t kRemoveAll = 0;
 constexpr std::int64_t kPreserveDownloadedUserData = 2;
@@ -48,10 +50,22 @@ boost::asio::any_io_executor logArchiveThread() {
   return thread->get_executor();
 }
 
+// A failed upload leaves its archive in the log folder. Packed into the next
+// archive, each failure would double what the next command writes and sends.
+bool isEarlierLogArchive(const std::filesystem::path& entry,
+                         const std::filesystem::path& logFolder) {
+  const std::string name = entry.filename().string();
+  return entry.parent_path() == logFolder && name.starts_with(kLogArchivePrefix) &&
+         name.ends_with(".zip");
+}
+
 boost::asio::awaitable<std::uint64_t> archiveLogFolder(std::filesystem::path logFolder,
                                                        std::string archiveName) {
   auto zip = [logFolder = std::move(logFolder), archiveName = std::move(archiveName)] {
-    return Zipper::archiveFolder(logFolder, logFolder, archiveName);
+    return Zipper::archiveFolder(logFolder, logFolder, archiveName,
+                                 [&logFolder](const std::filesystem::path& entry) {
+                                   return isEarlierLogArchive(entry, logFolder);
+                                 });
   };
   auto archiving = platform::runOn(logArchiveThread(), std::move(zip));
   co_return co_await std::move(archiving);
@@ -90,7 +104,7 @@ void RMCCommandTask::mobileHideOpenWith() {
 std::string RMCCommandTask::logArchiveName(std::chrono::system_clock::time_point now,
                                            const std::string& userName) {
   std::string name =
-      "CorvexaQuorleLogs_" + serverDateFormatter().string(now) + "_" + userName + ".zip";
+      kLogArchivePrefix + serverDateFormatter().string(now) + "_" + userName + ".zip";
   const std::string& invalid = Constants::invalidFileNameCharacters();
   for (char& c : name) {
     if (c == ':') {

@@ -146,18 +146,19 @@ std::vector<std::filesystem::path> sortedChildren(const std::filesystem::path& f
 }
 
 void addFolder(zip_t* archive, const std::filesystem::path& folder, const std::string& name,
-               const struct stat& info) {
+               const struct stat& info, const ArchiveExclusion& leavesOut) {
   const zip_int64_t index = zip_dir_add(archive, name.c_str(), 0);
   if (index < 0) fail(archive, "Cannot add " + name);
   setUnixMode(archive, index, info);
   for (const auto& child : sortedChildren(folder)) {
+    if (leavesOut && leavesOut(child)) continue;
     struct stat childInfo {};
     if (::lstat(child.c_str(), &childInfo) != 0) {
       throw std::system_error(errno, std::generic_category(), "Cannot read " + child.string());
     }
     const std::string childName = name + "/" + child.filename().string();
     if (S_ISDIR(childInfo.st_mode)) {
-      addFolder(archive, child, childName, childInfo);
+      addFolder(archive, child, childName, childInfo, leavesOut);
     } else if (S_ISREG(childInfo.st_mode)) {
       addFile(archive, child, childName, childInfo);
     }
@@ -174,7 +175,8 @@ std::string folderName(const std::filesystem::path& folder) {
 }  // namespace
 
 void FolderArchiver::write(const std::filesystem::path& folder,
-                           const std::filesystem::path& archive) {
+                           const std::filesystem::path& archive,
+                           const ArchiveExclusion& leavesOut) {
   // The folder the caller names is archived even when the name is a link;
   // links inside it are not followed.
   struct stat info {};
@@ -190,14 +192,15 @@ void FolderArchiver::write(const std::filesystem::path& folder,
     zip_error_fini(&details);
     throw std::runtime_error("Cannot create " + archive.string() + ": " + message);
   }
-  addFolder(zip.get(), folder, folderName(folder), info);
+  addFolder(zip.get(), folder, folderName(folder), info, leavesOut);
   if (zip_close(zip.get()) != 0) fail(zip.get(), "Cannot write " + archive.string());
   zip.release();
 }
 
 bool FolderArchiver::readForUploading(
     const std::filesystem::path& folder, const std::filesystem::path& temporaryFolder,
-    const std::function<void(const std::filesystem::path&)>& accessor) {
+    const std::function<void(const std::filesystem::path&)>& accessor,
+    const ArchiveExclusion& leavesOut) {
   std::string pattern = (temporaryFolder / ".archive-XXXXXX").string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
@@ -208,7 +211,7 @@ bool FolderArchiver::readForUploading(
     ~RemoveWhenDone() { ::unlink(path.c_str()); }
   } removeWhenDone{temporary};
   try {
-    write(folder, temporary);
+    write(folder, temporary, leavesOut);
   } catch (const std::exception&) {
     return false;
   }

@@ -5,6 +5,10 @@
 
 namespace vx {
 
+// True for an entry of the folder that the archive is to leave out, given its
+// path as found inside the folder.
+using ArchiveExclusion = std::function<bool(const std::filesystem::path&)>;
+
 // Zip archives of folders, as the platform's file coordination hands them out
 // for uploading. An archive holds the folder under its own name with its
 // subfolders and regular files; links and other entries are left out, never
@@ -14,14 +18,16 @@ class FolderArchiver {
  public:
   // Writes the archive of `folder` to the new file `archive`; throws
   // std::runtime_error when it cannot, and leaves no archive then.
-  static void write(const std::filesystem::path& folder, const std::filesystem::path& archive);
+  static void write(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                    const ArchiveExclusion& leavesOut = {});
 
   // Writes the archive of `folder` to a temporary file in `temporaryFolder`
   // and calls `accessor` with its path; the temporary file is gone when this
   // returns. False, without a call, when the archive could not be written.
   static bool readForUploading(const std::filesystem::path& folder,
                                const std::filesystem::path& temporaryFolder,
-                               const std::function<void(const std::filesystem::path&)>& accessor);
+                               const std::function<void(const std::filesystem::path&)>& accessor,
+                               const ArchiveExclusion& leavesOut = {});
 };
 
 }  // namespace vx

@@ -55,7 +55,8 @@ void moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
 
 std::uint64_t Zipper::archiveFolder(const std::filesystem::path& folderURL,
                                     const std::filesystem::path& archiveURL,
-                                    const std::string& archiveFileName) noexcept {
+                                    const std::string& archiveFileName,
+                                    const ArchiveExclusion& leavesOut) noexcept {
   std::uint64_t result = 0;
   const auto accessor = [&](const std::filesystem::path& temporaryArchive) {
     try {
@@ -67,8 +68,8 @@ std::uint64_t Zipper::archiveFolder(const std::filesystem::path& folderURL,
     }
   };
   try {
-    FolderArchiver::readForUploading(folderURL, temporaryFolderFor(folderURL, archiveURL),
-                                     accessor);
+    FolderArchiver::readForUploading(folderURL, temporaryFolderFor(folderURL, archiveURL), accessor,
+                                     leavesOut);
   } catch (...) {
     // A coordinated read that fails leaves the result at 0 without a line.
   }

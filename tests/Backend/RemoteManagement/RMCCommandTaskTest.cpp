@@ -14,6 +14,7 @@
 #include "tests/Backend/Service/LoginRoadFixture.h"
 #include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/FakeUploadReceiver.h"
+#include "tests/fixtures/ZipArchiveEntries.h"
 
 namespace vx {
 namespace {
@@ -299,6 +300,24 @@ TEST_F(RMCSendLogsTest, AFailedUploadKeepsTheArchive) {
   run(RMCCommandTask::sendLogs(connector(), "/EXTERNAL/logs"));
   EXPECT_EQ(archives().size(), 1u);
   EXPECT_EQ(log_.count("Unable to send send logs to the server on RMC request. "), 1u);
+}
+
+// Each archive a failed upload keeps would otherwise be packed into the next
+// one, so that every failure doubles what the next command writes and sends.
+TEST_F(RMCSendLogsTest, AnArchiveThatAFailedUploadKeptIsNotPackedAgain) {
+  const auto earlier = logs_ / "CorvexaQuorleLogs_2026-01-01_00-00-00_user.zip";
+  std::ofstream(earlier) << "what an earlier upload failed to send";
+  testing::FakeUploadReceiver receiver(server);
+  run(RMCCommandTask::sendLogs(connector(), "/EXTERNAL/logs"));
+  ASSERT_FALSE(receiver.content().empty());
+  const auto sent = container_ / "sent.zip";
+  std::ofstream(sent, std::ios::binary) << receiver.content();
+  const auto entries = test::readZipArchive(sent);
+  EXPECT_EQ(entries.count("Logs/CorvexaQuorle/today.log"), 1u);
+  for (const auto& [name, bytes] : entries) {
+    EXPECT_FALSE(name.ends_with(".zip")) << name;
+  }
+  EXPECT_EQ(archives(), std::vector<std::filesystem::path>{earlier}) << "left where it was";
 }
 
 }  // namespace
