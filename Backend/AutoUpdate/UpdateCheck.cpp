@@ -11,6 +11,14 @@
 #include "Common/Utilities/Log.h"
 
 namespace vx {
+namespace {
+
+// The feed is one signed token of some hundred bytes, read whole into memory
+// once it is down; without a bound a compressed reply of a few megabytes
+// would fill the disk and the memory with gigabytes.
+constexpr std::size_t kMaxFeedBytes = std::size_t{1} << 20;
+
+}  // namespace
 
 UpdateCheck::UpdateCheck(AutoupdateConfiguration configuration, SystemStatusHolder& systemStatus,
                          AutoupdateHolder& updates, std::shared_ptr<ContinuationWaiters> waiters)
@@ -50,7 +58,7 @@ boost::asio::awaitable<void> UpdateCheck::pass() const {
   logInfo("Autoupdate: Loading JWT from " + feedURL + "...");
   const std::filesystem::path folder = UpdateDownloadFolder::make();
   PassDownloads downloads;
-  auto feedDownload = DownloadSession::shared().download(feedURL, folder);
+  auto feedDownload = DownloadSession::shared().download(feedURL, folder, kMaxFeedBytes);
   const std::filesystem::path feedFile = downloads.add(co_await std::move(feedDownload));
   auto reading = contentsOfUpdateFile(feedFile);
   const std::string feed = co_await std::move(reading);

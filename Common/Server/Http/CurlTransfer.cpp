@@ -30,14 +30,17 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
       cookies_(configuration.cookieStorage),
       share_(std::move(share)),
       completion_(std::move(completion)),
-      maxReplyBodyBytes_(configuration.maxReplyBodyBytes),
+      maxReplyBodyBytes_(request_.downloadFolder && request_.maxDownloadBytes
+                             ? *request_.maxDownloadBytes
+                             : configuration.maxReplyBodyBytes),
       idleTimeout_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(configuration.requestTimeoutSeconds))) {
   touch();
   setUp(configuration);
   if (request_.downloadFolder) {
     download_ = std::make_unique<DownloadFile>(*request_.downloadFolder);
-  } else {
+  }
+  if (!request_.downloadFolder || request_.maxDownloadBytes) {
     // Refuses an announced length before any of the body arrives.
     curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes_));
   }
@@ -160,6 +163,12 @@ std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count
   auto* transfer = static_cast<CurlTransfer*>(self);
   transfer->touch();
   if (transfer->download_) {
+    if (transfer->request_.maxDownloadBytes &&
+        size * count > transfer->maxReplyBodyBytes_ - transfer->downloadedBytes_) {
+      transfer->replyTooLarge_ = true;
+      return 0;
+    }
+    transfer->downloadedBytes_ += size * count;
     return transfer->download_->write(data, size * count) ? size * count : 0;
   }
   std::string& body = transfer->response_.body;

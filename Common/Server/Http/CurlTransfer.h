@@ -60,7 +60,9 @@ class CurlTransfer {
   HttpCompletion completion_;
   HttpResponse response_;
   std::string readError_;
+  // The bound of a body kept in memory, or of a bounded download.
   std::size_t maxReplyBodyBytes_;
+  std::size_t downloadedBytes_ = 0;
   // Set when the reply outgrew maxReplyBodyBytes_ and the transfer was ended.
   bool replyTooLarge_ = false;
   std::chrono::steady_clock::duration idleTimeout_;

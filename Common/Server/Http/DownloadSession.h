@@ -1,7 +1,9 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Common/Server/Http/HttpProvider.h"
@@ -18,9 +20,11 @@ class DownloadSession {
   static const DownloadSession& shared();
 
   // The file holding the body, which the caller then owns. A failed or
-  // cancelled transfer throws HttpError and leaves no file.
-  boost::asio::awaitable<std::filesystem::path> download(std::string url,
-                                                         std::filesystem::path folder) const;
+  // cancelled transfer throws HttpError and leaves no file, and so does a
+  // body longer than `maxBytes` once decoded, when that is given.
+  boost::asio::awaitable<std::filesystem::path> download(
+      std::string url, std::filesystem::path folder,
+      std::optional<std::size_t> maxBytes = std::nullopt) const;
 
  private:
   DownloadSession();

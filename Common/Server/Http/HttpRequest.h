@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct HttpRequest {
   // this folder, never whole into memory, and the reply names the file. A
   // failed transfer leaves no file behind.
   std::optional<std::filesystem::path> downloadFolder;
+  // For a download that is read whole once it is down: the most its body may
+  // hold once decoded; a longer one fails as a reply larger than the bound.
+  std::optional<std::size_t> maxDownloadBytes;
 };
 
 }  // namespace vx

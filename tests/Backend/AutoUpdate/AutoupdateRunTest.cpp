@@ -249,6 +249,9 @@ TEST_F(AutoupdateRunTest, ARefusedPassHandsNothingOverAndTheNextPassRunsNormally
       {"feed 404",
        [&] { server.failNext(test::kFeedPath, Fault::withStatus(404, "<html>Not Found</html>")); },
        "Malformed JWT: 1 parts separated by \".\" instead of 3", false},
+      {"feed far longer than a token",
+       [&] { server.reply(test::kFeedPath, FakeReply::xml(std::string(8 << 20, 'a'))); },
+       "The request failed (the reply is larger than 1048576 bytes)", false},
       {"signed by another key",
        [&] {
          server.reply(

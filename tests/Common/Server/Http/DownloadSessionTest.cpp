@@ -4,7 +4,9 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/post.hpp>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -47,10 +49,11 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) 
   return files;
 }
 
-std::filesystem::path download(std::string url, std::filesystem::path folder) {
+std::filesystem::path download(std::string url, std::filesystem::path folder,
+                               std::optional<std::size_t> maxBytes = std::nullopt) {
   return testing::runAwaitable<std::filesystem::path>(
-      [url, folder]() -> boost::asio::awaitable<std::filesystem::path> {
-        co_return co_await DownloadSession::shared().download(url, folder);
+      [url, folder, maxBytes]() -> boost::asio::awaitable<std::filesystem::path> {
+        co_return co_await DownloadSession::shared().download(url, folder, maxBytes);
       });
 }
 
@@ -137,6 +140,49 @@ TEST_F(DownloadSessionTest, AFailedTransferLeavesNoFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(failureCode(c.prepare(), c.folder), c.code);
+    EXPECT_TRUE(filesIn(folder.path()).empty());
+  }
+}
+
+// The fake server compresses an XML reply, so a long one comes small on the
+// wire: a bound holds for what the body decodes to, and for a length
+// announced before any of the body; without one a download takes any length.
+TEST_F(DownloadSessionTest, ABoundedDownloadLongerThanItsBoundFailsAndLeavesNoFile) {
+  constexpr std::size_t kBound = 64 * 1024;
+  const auto announced = [](std::uint64_t length) {
+    auto reply = FakeReply::streamed(
+        length, [](std::uint64_t, char* data, std::size_t size) { std::memset(data, 'x', size); });
+    reply.contentType = "application/octet-stream";
+    return reply;
+  };
+  const struct {
+    const char* name;
+    FakeReply reply;
+    std::optional<std::size_t> bound;
+    bool fits;
+  } cases[] = {
+      {"compressed, decoding to the bound", FakeReply::xml(std::string(kBound, 'a')), kBound, true},
+      {"compressed, decoding past the bound", FakeReply::xml(std::string(16 * kBound, 'a')), kBound,
+       false},
+      {"announced longer than the bound", announced(kBound + 1), kBound, false},
+      {"compressed, without a bound", FakeReply::xml(std::string(16 * kBound, 'a')), std::nullopt,
+       true},
+      {"announced, without a bound", announced(16 * kBound), std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reply(kPath, c.reply);
+    try {
+      const std::filesystem::path file = download(url(), folder.path(), c.bound);
+      EXPECT_TRUE(c.fits);
+      EXPECT_EQ(std::filesystem::file_size(file),
+                c.reply.streamedLength ? c.reply.streamedLength : c.reply.body.size());
+      std::filesystem::remove(file);
+    } catch (const HttpError& error) {
+      EXPECT_FALSE(c.fits) << error.what();
+      ASSERT_TRUE(error.underlying());
+      EXPECT_EQ(error.underlying()->code, UrlErrorCode::dataLengthExceedsMaximum);
+    }
     EXPECT_TRUE(filesIn(folder.path()).empty());
   }
 }
