@@ -262,11 +262,33 @@ std::string errorDescription(const std::exception_ptr& error) {
   }
 }
 
+namespace {
+
+// Many records quote what a server sent: a reply that was not the expected
+// XML, a server's message. The log folder keeps every file of the last five
+// days, so a server that answers the start-up's status call every 10 seconds
+// with a large reply would otherwise fill the disk with copies of it. A longer
+// record is cut at a character boundary and says how much was left out.
+constexpr std::size_t kMaximumMessageBytes = 16 * 1024;
+
+std::string bounded(std::string message) {
+  if (message.size() <= kMaximumMessageBytes) return message;
+  std::size_t end = kMaximumMessageBytes;
+  while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+  const std::size_t leftOut = message.size() - end;
+  message.resize(end);
+  message += "\u2026 (" + std::to_string(leftOut) + " more bytes)";
+  return message;
+}
+
+}  // namespace
+
 namespace detail {
 
 void writeLog(LogLevel level, std::string message, const char* function, const char* file,
               int line) noexcept {
   try {
+    message = bounded(std::move(message));
     writeSystemLog(systemLogType(level), message);
     std::lock_guard lock(logLock());
     if (const auto& writer = fileSide().fileWriter) {

@@ -11,6 +11,7 @@
 
 #include "Common/Utilities/Log.h"
 #include "Common/Utilities/LogXml.h"
+#include "Platform/Utf8.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
 
 namespace {
@@ -44,6 +45,45 @@ TEST_F(LogTest, StatementBelowTheMinimumBuildsNoMessage) {
   logWarning(message());
   logError(message());
   EXPECT_EQ(evaluations, 3);
+}
+
+// Records quote what a server sent, and the log folder keeps every file of
+// five days: one large reply, repeated, would otherwise fill the disk.
+TEST_F(LogTest, ARecordLongerThanSixteenKibibytesIsCutAtACharacterBoundary) {
+  const std::string prefix = "Failed getting system status for websocket check. Invalid XML: ";
+  const auto repeated = [](const std::string& part, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += part;
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string message;
+    bool cut;
+  } cases[] = {
+      {"exactly the bound", repeated("x", 16 * 1024), false},
+      {"plain", prefix + repeated("<a>", 1 << 20), true},
+      {"two-byte characters", prefix + repeated("\u00e9", 1 << 20), true},
+      {"three-byte characters", prefix + repeated("\u20ac", 1 << 20), true},
+  };
+  vx::setMinimumLogSeverity(LogLevel::verbose);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logError(c.message);
+    const std::string logged = systemLog_->entries().back().message;
+    if (!c.cut) {
+      EXPECT_EQ(logged, c.message);
+      continue;
+    }
+    const std::size_t kept = logged.find("\u2026 (");
+    ASSERT_NE(kept, std::string::npos);
+    EXPECT_LE(kept, 16u * 1024);
+    EXPECT_GT(kept, 16u * 1024 - 3);
+    EXPECT_EQ(logged.substr(0, kept), c.message.substr(0, kept));
+    EXPECT_EQ(logged.substr(kept),
+              "\u2026 (" + std::to_string(c.message.size() - kept) + " more bytes)");
+    EXPECT_TRUE(vx::platform::isValidUtf8(logged));
+  }
 }
 
 TEST_F(LogTest, SystemLogTypeFollowsTheLevel) {
