@@ -4,6 +4,7 @@
 
 #include "Backend/Handlers/CallStatusError.h"
 #include "Common/Server/Errors/PlainRendering.h"
+#include "Common/Utilities/Utf8CodePoint.h"
 
 namespace vx {
 namespace {
@@ -16,8 +17,7 @@ constexpr std::size_t maximumMessageBytes = 2048;
 
 std::string bounded(std::string message) {
   if (message.size() <= maximumMessageBytes) return message;
-  std::size_t end = maximumMessageBytes;
-  while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+  const std::size_t end = Utf8CodePoint::boundaryAtOrBefore(message, maximumMessageBytes);
   message.resize(end);
   message += "\u2026";
   return message;

@@ -11,6 +11,7 @@
 #include "Common/Utilities/FatalStop.h"
 #include "Common/Utilities/LogFileSink.h"
 #include "Common/Utilities/LogFileWriter.h"
+#include "Common/Utilities/Utf8CodePoint.h"
 #include "Platform/Container.h"
 #include "Platform/SystemLog.h"
 
@@ -273,8 +274,7 @@ constexpr std::size_t kMaximumMessageBytes = 16 * 1024;
 
 std::string bounded(std::string message) {
   if (message.size() <= kMaximumMessageBytes) return message;
-  std::size_t end = kMaximumMessageBytes;
-  while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+  const std::size_t end = Utf8CodePoint::boundaryAtOrBefore(message, kMaximumMessageBytes);
   const std::size_t leftOut = message.size() - end;
   message.resize(end);
   message += "\u2026 (" + std::to_string(leftOut) + " more bytes)";

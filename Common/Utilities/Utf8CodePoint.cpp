@@ -34,6 +34,14 @@ std::optional<Utf8CodePoint> Utf8CodePoint::at(std::string_view text, std::size_
   return Utf8CodePoint{value, length};
 }
 
+std::size_t Utf8CodePoint::boundaryAtOrBefore(std::string_view text, std::size_t offset) {
+  std::size_t end = offset < text.size() ? offset : text.size();
+  while (end > 0 && end < text.size() && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return end;
+}
+
 void Utf8CodePoint::append(char32_t value, std::string& to) {
   if (value < 0x80) {
     to += static_cast<char>(value);

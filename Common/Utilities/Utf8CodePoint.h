@@ -16,6 +16,9 @@ struct Utf8CodePoint {
   static std::optional<Utf8CodePoint> at(std::string_view text, std::size_t offset);
   // Appends the code point's UTF-8 bytes.
   static void append(char32_t value, std::string& to);
+  // The nearest offset at or before `offset` (at most the text's length) where
+  // no character is split: where a text cut there keeps whole characters.
+  static std::size_t boundaryAtOrBefore(std::string_view text, std::size_t offset);
 };
 
 }  // namespace vx
