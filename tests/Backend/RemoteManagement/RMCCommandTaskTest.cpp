@@ -13,6 +13,7 @@
 #include "Platform/FileProviderError.h"
 #include "tests/Backend/Service/LoginRoadFixture.h"
 #include "tests/Common/Utilities/TestCaseName.h"
+#include "tests/fixtures/BackendChild.h"
 #include "tests/fixtures/FakeUploadReceiver.h"
 #include "tests/fixtures/ZipArchiveEntries.h"
 
@@ -318,6 +319,26 @@ TEST_F(RMCSendLogsTest, AnArchiveThatAFailedUploadKeptIsNotPackedAgain) {
     EXPECT_FALSE(name.ends_with(".zip")) << name;
   }
   EXPECT_EQ(archives(), std::vector<std::filesystem::path>{earlier}) << "left where it was";
+}
+
+// A command in the same second as one whose upload failed names the same
+// archive; its own zip cannot take that name, and the archive that is there
+// stays.
+TEST_F(RMCSendLogsTest, AnArchiveOfTheSameNameIsLeftWhereItWas) {
+  const auto now = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> kept;
+  // The command names its archive a moment later, perhaps in the next second.
+  for (int second = 0; second < 3; ++second) {
+    kept.push_back(logs_ / RMCCommandTask::logArchiveName(now + std::chrono::seconds(second),
+                                                          connector()->serverI.userName));
+    std::ofstream(kept.back()) << "what an earlier upload failed to send";
+  }
+  testing::FakeUploadReceiver receiver(server);
+  run(RMCCommandTask::sendLogs(connector(), "/EXTERNAL/logs"));
+  ASSERT_EQ(server.requestsTo("/upload").size(), 1u);
+  for (const auto& archive : kept) {
+    EXPECT_EQ(test::readWholeFile(archive), "what an earlier upload failed to send") << archive;
+  }
 }
 
 }  // namespace
