@@ -187,6 +187,10 @@ void BM_LibcurlAlone(benchmark::State& state) {
 }
 
 std::shared_ptr<vx::VaultrixREST> makeClient(bool plain) {
+  // The level the backend runs at once its start-up has applied the domains'
+  // LOG_LEVEL, "information" when a domain sets none: the request's verbose
+  // line is then not built.
+  vx::setMinimumLogSeverity(vx::LogLevel::info);
   vx::HttpSession::setAdditionalCertificateAuthorityFile(vx::testing::FakeVaultrixServer::caFile());
   vx::ServerInfo info;
   info.url = server(plain).baseURL();
