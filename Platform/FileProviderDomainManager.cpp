@@ -80,7 +80,7 @@ std::vector<FileProviderDomain> readRegistry(const std::filesystem::path& file) 
   }
   const auto json = nlohmann::json::parse(*bytes, nullptr, false);
   if (!json.is_array()) {
-    // An unreadable registry reads as empty; it is rewritten at the next change.
+    // A registry that is no JSON list reads as empty; it is rewritten at the next change.
     return domains;
   }
   for (const auto& entry : json) {

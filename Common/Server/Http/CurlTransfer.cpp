@@ -30,9 +30,8 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
       cookies_(configuration.cookieStorage),
       share_(std::move(share)),
       completion_(std::move(completion)),
-      maxReplyBodyBytes_(request_.downloadFolder && request_.maxDownloadBytes
-                             ? *request_.maxDownloadBytes
-                             : configuration.maxReplyBodyBytes),
+      bodyBound_(request_.downloadFolder ? request_.maxDownloadBytes
+                                         : std::optional(configuration.maxReplyBodyBytes)),
       idleTimeout_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(configuration.requestTimeoutSeconds))) {
   touch();
@@ -40,9 +39,9 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
   if (request_.downloadFolder) {
     download_ = std::make_unique<DownloadFile>(*request_.downloadFolder);
   }
-  if (!request_.downloadFolder || request_.maxDownloadBytes) {
+  if (bodyBound_) {
     // Refuses an announced length before any of the body arrives.
-    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes_));
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*bodyBound_));
   }
 }
 
@@ -162,22 +161,19 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
 std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   transfer->touch();
-  if (transfer->download_) {
-    if (transfer->request_.maxDownloadBytes &&
-        size * count > transfer->maxReplyBodyBytes_ - transfer->downloadedBytes_) {
-      transfer->replyTooLarge_ = true;
-      return 0;
-    }
-    transfer->downloadedBytes_ += size * count;
-    return transfer->download_->write(data, size * count) ? size * count : 0;
-  }
+  const std::size_t length = size * count;
   std::string& body = transfer->response_.body;
-  if (size * count > transfer->maxReplyBodyBytes_ - body.size()) {
+  const std::size_t held = transfer->download_ ? transfer->downloadedBytes_ : body.size();
+  if (transfer->bodyBound_ && length > *transfer->bodyBound_ - held) {
     transfer->replyTooLarge_ = true;
     return 0;
   }
-  body.append(data, size * count);
-  return size * count;
+  if (transfer->download_) {
+    transfer->downloadedBytes_ += length;
+    return transfer->download_->write(data, length) ? length : 0;
+  }
+  body.append(data, length);
+  return length;
 }
 
 std::size_t CurlTransfer::onUploadRead(char* buffer, std::size_t size, std::size_t count,
@@ -230,7 +226,7 @@ void CurlTransfer::finish(CURLcode code) {
   std::string detail =
       sourceFailed ? readError_
       : fileFailed ? download_->failure()
-      : tooLarge   ? "the reply is larger than " + std::to_string(maxReplyBodyBytes_) + " bytes"
+      : tooLarge   ? "the reply is larger than " + std::to_string(bodyBound_.value_or(0)) + " bytes"
                    : std::string(errorBuffer_);
   CURLcode cause = sourceFailed ? CURLE_READ_ERROR
                    : fileFailed ? CURLE_WRITE_ERROR

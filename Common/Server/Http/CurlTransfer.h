@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Common/Server/Http/HttpRequest.h"
@@ -60,10 +61,11 @@ class CurlTransfer {
   HttpCompletion completion_;
   HttpResponse response_;
   std::string readError_;
-  // The bound of a body kept in memory, or of a bounded download.
-  std::size_t maxReplyBodyBytes_;
+  // The bound of a body kept in memory, or of a bounded download; none for a
+  // download without one.
+  std::optional<std::size_t> bodyBound_;
   std::size_t downloadedBytes_ = 0;
-  // Set when the reply outgrew maxReplyBodyBytes_ and the transfer was ended.
+  // Set when the reply outgrew bodyBound_ and the transfer was ended.
   bool replyTooLarge_ = false;
   std::chrono::steady_clock::duration idleTimeout_;
   std::chrono::steady_clock::time_point lastActivity_;
