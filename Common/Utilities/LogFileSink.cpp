@@ -1,7 +1,11 @@
 #include "Common/Utilities/LogFileSink.h"
 
+#include <fcntl.h>
 #include <spdlog/details/log_msg.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -100,9 +104,29 @@ bool LogFileSink::openCurrentFile() {
     const auto path = numberedPath(fileNumber_);
     const auto size = sizeOf(path, exists);
     if (exists && size >= maximumFileSize_) continue;
-    file_ = std::fopen(path.c_str(), "ae");
-    if (file_ == nullptr) return false;
-    fileSize_ = size;
+    // Without waiting: a named pipe in the file's place would hold this record,
+    // and every thread that logs after it, until something read from the pipe.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // A pipe without a reader, or a folder: the name is taken, as by a full file.
+    if (fd < 0 && (errno == ENXIO || errno == EISDIR)) continue;
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      ::close(fd);
+      continue;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    file_ = ::fdopen(fd, "a");
+    if (file_ == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    fileSize_ = static_cast<std::uint64_t>(info.st_size);
     return true;
   }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <spdlog/details/log_msg.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Common/Utilities/LogFileSink.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
@@ -117,6 +121,35 @@ TEST_F(LogFileSinkTest, RestartAppendsToTheFirstFileWithRoom) {
   const auto text = contents("2024-03-05(1).log");
   EXPECT_EQ(text.substr(0, 10), std::string(10, 'x'));
   EXPECT_NE(text.find("after restart\n"), std::string::npos);
+}
+
+// Something other than a file under the day's name takes the name, as a full
+// file does: the record goes to the next one, without waiting for a reader of
+// a named pipe.
+TEST_F(LogFileSinkTest, AnEntryThatIsNoFileIsPassedOver) {
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
+      {"named pipe",
+       [](const fs::path& path) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       }},
+      {"folder",
+       [](const fs::path& path) {
+         fs::create_directory(path);
+       }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    vx::test::TemporaryFolder folder;
+    make(folder.path() / "2024-03-05.log");
+    {
+      vx::LogFileSink sink(folder.path());
+      write(sink, at(kMarch5 + 10), "beside it");
+    }
+    std::ifstream in(folder.path() / "2024-03-05(1).log");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("beside it\n"), std::string::npos);
+  }
 }
 
 TEST_F(LogFileSinkTest, UnwritableFolderLosesRecordsWithoutFailing) {
