@@ -35,6 +35,16 @@ constexpr const char* kTouchFolderName = "d8d30bd4-60c2-40ae-afe2-87ea8e98fef7";
   throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
 
+// The system reads a path only up to its first NUL: "victim\0.tmp" would
+// touch, copy or delete "victim", a file the caller did not name.
+void refuseNul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    throw fs::filesystem_error("The path holds a NUL character",
+                               fs::path(path.substr(0, path.find('\0'))),
+                               std::make_error_code(std::errc::invalid_argument));
+  }
+}
+
 // A path as a file URL names it: without a trailing "/".
 fs::path withoutTrailingSlash(const std::string& path) {
   std::string trimmed = path;
@@ -126,6 +136,8 @@ boost::asio::awaitable<EmptyResult> moveItemsBody(MoveItemsBetweenDifferentStora
     logMove("Either src or dest is empty, error!");
     throw ServerError::SourceAndDestDoNotExist();
   }
+  refuseNul(source);
+  refuseNul(destination);
   auto wait = awaitDestinationGone(fs::path(destination));
   co_await std::move(wait);
   // "x/y/dest/" has the parent "x/y", as "x/y/dest" has.
@@ -150,6 +162,7 @@ grpc::ServerUnaryReactor* StelvoServiceProvider::TouchFile(grpc::CallbackServerC
                                                            const TouchFileParams* request,
                                                            EmptyResult* /*reply*/) {
   try {
+    refuseNul(request->path());
     const fs::path path = withoutTrailingSlash(request->path());
     if (fs::is_directory(path)) {
       touchFolder(path, request->ignorechildren());

@@ -192,6 +192,35 @@ TEST_F(LocalFileHandlersTest, MoveRefusesAnEmptyPathAndADestinationThatStays) {
   EXPECT_TRUE(fs::exists(folder_ / "src"));
 }
 
+// The system stops reading a path at a NUL: each call must fail rather than
+// act on the shorter path, a file or folder the caller did not name.
+TEST_F(LocalFileHandlersTest, PathsHoldingANulFailAndTouchNothing) {
+  const fs::path victim = folder_ / "victim";
+  std::ofstream(victim) << "kept";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(victim, old);
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* what;
+    std::string source;  // empty: a touch of `destination`
+    std::string destination;
+  };
+  for (const Case& c : {
+           Case{"touch", "", victim.string() + nul + ".tmp"},
+           Case{"move from", victim.string() + nul + "junk", (folder_ / "out" / "copy").string()},
+           Case{"move to", victim.string(), (folder_ / "out").string() + nul + "/../elsewhere"},
+       }) {
+    SCOPED_TRACE(c.what);
+    const grpc::Status status =
+        c.source.empty() ? touch(c.destination, false) : move(c.source, c.destination);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_NE(status.error_message().find("NUL"), std::string::npos) << status.error_message();
+    EXPECT_EQ(contents(victim), "kept");
+    EXPECT_EQ(fs::last_write_time(victim), old);
+    EXPECT_EQ(names(folder_), std::set<std::string>{"victim"});
+  }
+}
+
 TEST_F(LocalFileHandlersTest, MoveWaitsForTheDestinationToGoThenCopiesAndDeletes) {
   std::ofstream(folder_ / "src") << "new";
   std::ofstream(folder_ / "dest") << "old";
