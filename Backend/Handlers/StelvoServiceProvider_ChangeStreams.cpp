@@ -1,4 +1,5 @@
 #include <boost/asio/awaitable.hpp>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,10 +52,17 @@ boost::asio::awaitable<grpc::Status> getSyncChangeNotificationsBody(
   co_return co_await std::move(loop);
 }
 
+constexpr std::size_t kRefreshedDirsBacklogMessages = 16384;
+constexpr std::size_t kRefreshedDirsBacklogBytes = 16 * 1024 * 1024;
+
 // The producer does the sending; the stream only waits until its watcher is
 // removed, which ends it with the removal's status.
 boost::asio::awaitable<grpc::Status> getRefreshedDirsBody(
     GetRefreshedDirsParams request, std::shared_ptr<StreamCall<RefreshedDirsResult>> call) {
+  // Every signal is a message of its own: a subscriber that stops reading
+  // would otherwise hold each directory signalled from then on. Past this
+  // backlog its send fails, and the watcher goes as for a failed write.
+  call->limitBacklog(kRefreshedDirsBacklogMessages, kRefreshedDirsBacklogBytes);
   auto registerWatcher = [domain = request.domain(), call](auto continuation) {
     RefreshDirWatchers::WatcherData watcher;
     watcher.domain = domain;

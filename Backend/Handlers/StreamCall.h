@@ -6,9 +6,11 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +64,14 @@ class StreamCall {
   // only the first finish counts.
   void finish(grpc::Status status);
 
+  // For a stream whose messages are made by others, one per event, and not
+  // by passes that wait for the client: a send that finds `messages` messages
+  // or `bytes` bytes already waiting behind the one in flight closes the call
+  // as a failed write does. Those messages and this one fail; a client that
+  // has stopped reading holds no more than that. Unset, the backlog is
+  // unbounded.
+  void limitBacklog(std::size_t messages, std::size_t bytes);
+
   // Set by the first message that did not reach the client.
   bool sendFailed() const { return sendFailed_.load(std::memory_order_acquire); }
 
@@ -79,6 +89,7 @@ class StreamCall {
   struct Outgoing {
     Reply message;
     SendCompletion completion;
+    std::size_t bytes = 0;  // counted only under a backlog limit
   };
   // What the reactor is to do once the lock is released.
   struct Step {
@@ -90,6 +101,11 @@ class StreamCall {
   };
 
   void attach(grpc::ServerWriteReactor<Reply>* reactor);
+  // Under the lock, with a write in flight: whether `bytes` more would pass
+  // the backlog limit.
+  bool backlogFullLocked(std::size_t bytes) const;
+  // Under the lock: every message behind the one in flight, taken out.
+  std::vector<Outgoing> takeWaitingLocked();
   void onWriteDone(bool ok);
   void onCancel();
   void onDone();
@@ -110,6 +126,9 @@ class StreamCall {
   grpc::ServerWriteReactor<Reply>* reactor_ = nullptr;  // none once gRPC is done
   std::deque<Outgoing> outgoing_;                       // the front one is in flight
   bool writing_ = false;
+  std::optional<std::size_t> backlogMessages_;
+  std::size_t backlogBytes_ = 0;
+  std::size_t waitingBytes_ = 0;    // of the messages behind the one in flight
   const char* closedBy_ = nullptr;  // set once nothing can go out any more
   std::optional<grpc::Status> finishWanted_;
   bool finishIssued_ = false;
@@ -191,24 +210,63 @@ void StreamCall<Reply>::attach(grpc::ServerWriteReactor<Reply>* reactor) {
 }
 
 template <class Reply>
+void StreamCall<Reply>::limitBacklog(std::size_t messages, std::size_t bytes) {
+  std::lock_guard guard(lock_);
+  backlogMessages_ = messages;
+  backlogBytes_ = bytes;
+}
+
+template <class Reply>
+bool StreamCall<Reply>::backlogFullLocked(std::size_t bytes) const {
+  return backlogMessages_ &&
+         (outgoing_.size() - 1 >= *backlogMessages_ || waitingBytes_ + bytes > backlogBytes_);
+}
+
+template <class Reply>
+std::vector<typename StreamCall<Reply>::Outgoing> StreamCall<Reply>::takeWaitingLocked() {
+  std::vector<Outgoing> waiting;
+  if (outgoing_.size() > 1) {
+    waiting.assign(std::make_move_iterator(std::next(outgoing_.begin())),
+                   std::make_move_iterator(outgoing_.end()));
+    outgoing_.erase(std::next(outgoing_.begin()), outgoing_.end());
+  }
+  waitingBytes_ = 0;
+  return waiting;
+}
+
+template <class Reply>
 void StreamCall<Reply>::send(Reply message, SendCompletion completion) {
   const char* refusal = nullptr;
   Step step;
+  std::vector<Outgoing> dropped;
   {
     std::lock_guard guard(lock_);
     refusal = closedReasonLocked();
+    const std::size_t bytes = backlogMessages_ ? message.ByteSizeLong() : 0;
+    if (refusal == nullptr && writing_ && backlogFullLocked(bytes)) {
+      // The write in flight stays: gRPC holds its message until it ends.
+      closedBy_ = "The client does not read its messages";
+      dropped = takeWaitingLocked();
+      settling_ += dropped.size();
+      refusal = closedBy_;
+    }
     if (refusal == nullptr) {
-      outgoing_.push_back(Outgoing{std::move(message), std::move(completion)});
+      outgoing_.push_back(Outgoing{std::move(message), std::move(completion), bytes});
       if (!writing_) {
         // The reactor outlives this write: its finish waits for the write's end.
         writing_ = true;
         step.reactor = reactor_;
         step.write = &outgoing_.front().message;
+      } else {
+        waitingBytes_ += bytes;
       }
     }
   }
   if (refusal != nullptr) {
     complete(completion, refusal);
+    const std::size_t settled = dropped.size();
+    fail(std::move(dropped), refusal);
+    resume(settle(settled));
     return;
   }
   step.run();
@@ -276,6 +334,7 @@ void StreamCall<Reply>::onWriteDone(bool ok) {
     if (!outgoing_.empty()) {
       written.emplace(std::move(outgoing_.front()));
       outgoing_.pop_front();
+      if (!outgoing_.empty()) waitingBytes_ -= outgoing_.front().bytes;
     }
     if (!ok && closedBy_ == nullptr) {
       closedBy_ = "Writing to the client failed";
@@ -284,6 +343,7 @@ void StreamCall<Reply>::onWriteDone(bool ok) {
       dropped.assign(std::make_move_iterator(outgoing_.begin()),
                      std::make_move_iterator(outgoing_.end()));
       outgoing_.clear();
+      waitingBytes_ = 0;
     }
     reason = closedBy_;
     if (!outgoing_.empty()) {
@@ -335,6 +395,7 @@ void StreamCall<Reply>::onDone() {
     dropped.assign(std::make_move_iterator(outgoing_.begin()),
                    std::make_move_iterator(outgoing_.end()));
     outgoing_.clear();
+    waitingBytes_ = 0;
     reason = closedReasonLocked();
     settled = dropped.size();
     settling_ += settled;

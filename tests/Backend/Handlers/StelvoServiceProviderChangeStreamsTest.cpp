@@ -186,5 +186,38 @@ TEST_F(ChangeStreamsTest, RefreshedDirsReachEverySubscriberOfTheDomainAndAGoneOn
   EXPECT_EQ(forOther->dirs(0), "/r/x") << "nothing of another domain came before";
 }
 
+// Each signal is a message of its own. A subscriber that has stopped reading
+// gets, once it reads again, a burst that fits its backlog whole and in
+// order; one that falls too far behind is dropped instead of holding every
+// directory signalled since.
+TEST_F(ChangeStreamsTest, ARefreshedDirsSubscriberThatStopsReadingIsRemovedOnceTooFarBehind) {
+  const Domain domain = domainWithId("dirs-stuck");
+  auto stuck = dirsStream(domain);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  constexpr int kBurst = 200;
+  for (int n = 0; n < kBurst; ++n) {
+    RefreshDirWatchers::shared().deliver(domain.id(), "/r/" + std::to_string(n));
+  }
+  for (int n = 0; n < kBurst; ++n) {
+    auto message = stuck->next();
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->dirs(0), "/r/" + std::to_string(n));
+  }
+
+  // 25 MiB of directories, none of them read meanwhile.
+  constexpr int kFlood = 400;
+  const std::string padding(64 * 1024, 'x');
+  for (int n = 0; n < kFlood; ++n) {
+    RefreshDirWatchers::shared().deliver(domain.id(), "/f/" + std::to_string(n) + padding);
+  }
+  int received = 0;
+  while (stuck->next()) ++received;
+  const grpc::Status status = stuck->finish();
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(status.error_message(), "Watcher removed");
+  EXPECT_LT(received, kFlood);
+}
+
 }  // namespace
 }  // namespace vx
