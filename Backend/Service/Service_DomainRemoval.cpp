@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -94,6 +95,29 @@ void removeIfPresent(const std::filesystem::path& path) {
   std::filesystem::remove_all(path);
 }
 
+// The File Provider domain and the files of a name are those of the record that
+// holds the name. A caller's Domain may pair its id with a name that another
+// record holds now: the poller of a removed domain goes on with the Domain it was
+// started with, and AddDomain hands a freed name out again.
+boost::asio::awaitable<void> refuseNameOfAnotherRecord(const Domain& domain) {
+  auto fetchNamed = [name = domain.name()](platform::DomainModelContext& context) {
+    return context.fetchDomains(name);
+  };
+  auto fetch = persistentContainer()->perform(std::move(fetchNamed));
+  const auto records = co_await std::move(fetch);
+  if (records.empty()) co_return;
+  std::optional<std::int64_t> rowId;
+  try {
+    rowId = Service::domainRowId(domain.id());
+  } catch (const SettingsError&) {
+  }
+  for (const auto& record : records) {
+    if (!rowId || record.rowId != *rowId) {
+      throw SettingsError("The domain name " + domain.name() + " belongs to another domain record");
+    }
+  }
+}
+
 // Everything of the removal after the password waiter, under the domain's mount gate.
 boost::asio::awaitable<void> removeDomainGated(Domain domain, std::int64_t removalMode) {
   auto listing = Service::getFileProviderDomainsRetry();
@@ -119,6 +143,8 @@ boost::asio::awaitable<void> removeDomainGated(Domain domain, std::int64_t remov
 boost::asio::awaitable<void> Service::performDomainRemoval(Domain domain, std::int64_t removalMode,
                                                            bool /*domainManagersRemoval*/) {
   domainFileKey(domain);
+  auto ownName = refuseNameOfAnotherRecord(domain);
+  co_await std::move(ownName);
   PasswordRetryInformation::shared().waiter(domain.id())->notifyAll();
   const auto gate = mountGates().queue(domain.id());
   auto removal = gate->run([&] { return removeDomainGated(domain, removalMode); });

@@ -282,6 +282,41 @@ TEST_F(ServiceDomainRemovalTest, KeyThatIsNoDomainCounterIsRefusedBeforeAnything
   EXPECT_EQ(run(Service::getDomains(true, true)).domains_size(), std::ssize(cases));
 }
 
+// The name belongs to the record that holds it now. A Domain kept from before
+// its record went (the poller of a removed domain goes on with the one it was
+// started with, and AddDomain hands a freed name out again), or one whose id
+// and name are two records', names another domain's File Provider domain and
+// files.
+TEST_F(ServiceDomainRemovalTest, NameThatAnotherRecordHoldsIsRefusedBeforeAnythingChanges) {
+  const Domain removed = mountedDomain("app#0");
+  run(Service::performDomainRemoval(removed, 0, true));
+  const Domain successor = mountedDomain("app#0");
+  const Domain other = mountedDomain("app#1");
+  createEntries("0", entrySuffixes);
+  Domain crossed = other;
+  crossed.set_name(successor.name());
+  const auto removalsBefore = registry_->removals().size();
+  for (const Domain& domain : {removed, crossed}) {
+    const auto listBefore = domainsWaiters()->generation();
+    EXPECT_EQ(failureText([&] { run(Service::performDomainRemoval(domain, 0, true)); }),
+              "The domain name app#0 belongs to another domain record")
+        << domain.id();
+    EXPECT_EQ(domainsWaiters()->generation(), listBefore);
+  }
+  EXPECT_EQ(registry_->removals().size(), removalsBefore);
+  EXPECT_EQ(registry_->getDomains().size(), 2u);
+  EXPECT_EQ(presentEntries("0").size(), 4u);
+  EXPECT_TRUE(recordExists("app#0"));
+  EXPECT_TRUE(recordExists("app#1"));
+  EXPECT_TRUE(hasOverrides(successor));
+  EXPECT_TRUE(hasOverrides(other));
+  EXPECT_NO_THROW(DomainManagers::shared().getManager(successor));
+  // Its own record's Domain still removes it.
+  run(Service::performDomainRemoval(successor, 0, true));
+  EXPECT_TRUE(presentEntries("0").empty());
+  EXPECT_FALSE(recordExists("app#0"));
+}
+
 TEST_F(ServiceDomainRemovalTest, EntriesThatAreLinksGoWithoutTheirTargets) {
   test::TemporaryFolder outside;
   touch(outside.path() / "file", "kept");
