@@ -1,5 +1,6 @@
 #include "Common/Server/SecretMask.h"
 
+#include "Common/Server/Errors/PlainRendering.h"
 #include "Common/Server/Http/RequestParameters.h"
 #include "Common/Server/SecretRedactor.h"
 
@@ -34,12 +35,19 @@ std::string xmlEscaped(const std::string& text, bool quotes) {
   return escaped;
 }
 
-// A secret as it may stand in a reply or a log line: as sent, escaped in XML
-// (quotes too, as a server may write it, or not, as the reply lines print it),
-// or percent-encoded.
+// The secret inside a quoted value of a failure's plain rendering, which is
+// what a status message shows: a quote or a backslash gains a backslash.
+std::string quoted(const std::string& secret) {
+  const std::string rendered = quotedRendering(secret);
+  return rendered.substr(1, rendered.size() - 2);
+}
+
+// A secret as it may stand in a reply, a log line or a status message: as
+// sent, escaped in XML (quotes too, as a server may write it, or not, as the
+// reply lines print it), percent-encoded, or quoted in a rendering.
 std::vector<std::string> spellings(const std::string& secret) {
   return {secret, xmlEscaped(secret, true), xmlEscaped(secret, false),
-          RequestParameters::percentEncode(secret)};
+          RequestParameters::percentEncode(secret), quoted(secret)};
 }
 
 }  // namespace

@@ -372,6 +372,38 @@ TEST_F(SharingFrameTest, PasswordsInARefusalReachNeitherTheLogNorTheStatus) {
   }
 }
 
+// The status message quotes the server's text and escapes a quote or a
+// backslash in it, so a password holding one no longer reads as sent there.
+TEST_F(SharingFrameTest, APasswordWithAQuoteOrABackslashStaysOutOfTheStatus) {
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string request;
+    const char* path;
+    const char* echoed;
+  };
+  const Case cases[] = {
+      {"quote, echoed in a refused access change", "SetAllowPublicAccess",
+       R"(shareId: "S" sharePassword: "Hun\"ter-31")", "/core/setallowpublicaccess",
+       "Hun&quot;ter-31"},
+      {"backslash, echoed in a refused update", "UpdateShare",
+       R"(shareid: "S" sharepassword: "Hun\\ter-32")", "/core/updateshare", "Hun\\ter-32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    account_.sessionReply(
+        c.path,
+        FakeReply::xml(commandXml("0", "Password " + std::string(c.echoed) + " refused"), 404));
+    auto reply = message(std::string(c.method) + "Result");
+    const grpc::Status status = call(c.method, *request(c.method, c.request), reply.get());
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(status.error_message(), R"(message("Password *** refused"))");
+    EXPECT_FALSE(log_.lines().empty());
+    for (const auto& line : log_.lines()) EXPECT_EQ(line.find("ter-3"), std::string::npos) << line;
+  }
+}
+
 TEST_F(SharingFrameTest, SystemStatusSetsEveryFieldAndReadsTheApiLevelStrictly) {
   const std::pair<const char*, std::int64_t> levels[] = {
       {"12", 12}, {"+7", 7}, {"-3", -3}, {"12a", 0}, {" 12", 0}, {"", 0}, {"+-1", 0}, {"+", 0}};
