@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "Common/Server/Errors/CustomError.h"
 #include "Platform/Utf8.h"
@@ -9,8 +10,19 @@
 namespace vx {
 namespace {
 
+// The parser's own message quotes the token it stopped at, which in a jar is
+// as likely as not a session cookie's value; the message of a failed load
+// reaches the log and the caller's status, so only the place is given.
+nlohmann::json parsed(const std::string& jsonString) {
+  try {
+    return nlohmann::json::parse(jsonString);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw CustomError("COOKIES value is not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  }
+}
+
 StoredCookies decode(const std::string& jsonString) {
-  nlohmann::json root = nlohmann::json::parse(jsonString);
+  nlohmann::json root = parsed(jsonString);
   if (!root.is_array() || root.size() != 2) {
     throw CustomError("COOKIES value is not a generation and a cookie list");
   }

@@ -152,6 +152,30 @@ TEST(MemoryCookieStorageTest, BadStoredValuesFailAndLeaveTheJarAsItWas) {
   }
 }
 
+// A failed load's message goes to the log and into the caller's status, so a
+// damaged jar must not hand out the session it holds.
+TEST(MemoryCookieStorageTest, AMalformedJarNeverQuotesItsCookieValues) {
+  const std::string head = "[4,[[\"Name\",\"sid\",\"Value\",";
+  const std::string cases[] = {
+      head + "\"s3cr3tSession",                     // cut inside the value
+      head + "\"s3cr3t\x01Session\"]]]",            // control character in the value
+      head + "\"s3cr3t\\qSession\"]]]",             // invalid escape
+      head + "s3cr3tSession]]]",                    // value without quotes
+      head + "\"s3cr3tSession\"]]] s3cr3tSession",  // trailing text
+  };
+  for (const auto& text : cases) {
+    MemoryCookieStorage jar;
+    try {
+      jar.load(text);
+      ADD_FAILURE() << text;
+    } catch (const std::exception& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
+      EXPECT_EQ(message.rfind("COOKIES value is not valid JSON (at byte ", 0), 0u) << message;
+    }
+  }
+}
+
 TEST(MemoryCookieStorageTest, DeleteRemovesEveryEntryOfThatIdentity) {
   MemoryCookieStorage jar(
       "[1,[[\"Name\",\"a\",\"Value\",\"1\",\"Domain\",\"h\",\"Path\",\"/\"],"
