@@ -30,6 +30,7 @@
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/FatalStop.h"
 #include "Common/Utilities/Log.h"
+#include "Common/Utilities/UnixSocketTarget.h"
 #include "Common/Utilities/VersionInfoLog.h"
 #include "Platform/Executors.h"
 
@@ -144,7 +145,7 @@ void BackendMain::startupGRPC() {
 
   ServiceProviders providers;
   grpc::ServerBuilder builder;
-  builder.AddListeningPort("unix:" + socketPath.string(), grpc::InsecureServerCredentials());
+  builder.AddListeningPort(unixSocketTarget(socketPath), grpc::InsecureServerCredentials());
   builder.RegisterService(&providers.stelvoServiceProvider);
   builder.RegisterService(&providers.stelvoMacServiceProvider);
   builder.RegisterCallbackGenericService(&providers.unknownMethodService);

@@ -12,6 +12,7 @@
 
 #include "Backend/Extension/ProviderCallError.h"
 #include "Backend/Service/ServerEventLoopGroup.h"
+#include "Common/Utilities/UnixSocketTarget.h"
 
 namespace vx {
 
@@ -114,7 +115,7 @@ constexpr auto openInBrowserCall = [](RpcProvider::Stub& stub, grpc::ClientConte
 std::shared_ptr<grpc::Channel> RpcProviderClient::channelTo(const std::string& socketPath) {
   grpc::ChannelArguments arguments;
   arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  return grpc::CreateCustomChannel("unix:" + socketPath, grpc::InsecureChannelCredentials(),
+  return grpc::CreateCustomChannel(unixSocketTarget(socketPath), grpc::InsecureChannelCredentials(),
                                    arguments);
 }
 

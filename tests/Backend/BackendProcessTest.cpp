@@ -151,6 +151,24 @@ TEST_F(BackendProcessTest, TestModeInstancesEachTakeTheirOwnSlot) {
   EXPECT_FALSE(std::filesystem::exists(socketPath));
 }
 
+// A '%' in the container's path is a character of the path, not an escape:
+// the socket is bound where the location file says, not where the escape
+// decodes to.
+TEST_F(BackendProcessTest, APercentSignInTheContainerPathKeepsTheSocketInTheContainer) {
+  const auto percentContainer = folder.path() / "p%41";
+  const auto decodedContainer = folder.path() / "pA";
+  std::filesystem::create_directories(decodedContainer);
+  BackendChild backend(backendExecutable, percentContainer,
+                       {"--socket-location-out", locationFile.string()});
+  ASSERT_TRUE(backend.waitForLine(startupLine)) << backend.standardError();
+
+  const auto published = percentContainer / "s";
+  EXPECT_EQ(test::readWholeFile(locationFile), published.string());
+  EXPECT_TRUE(std::filesystem::exists(published) && S_ISSOCK(modeOf(published)));
+  EXPECT_FALSE(std::filesystem::exists(decodedContainer / "s"));
+  EXPECT_EQ(test::callMethod(published, "/Stelvo/NoSuchMethod").error_code(), statusUnimplemented);
+}
+
 TEST_F(BackendProcessTest, StartupPostsTheESClientWakeupSemaphore) {
   sem_t* wakeup = ::sem_open("/w+zi4dqoKXHevMCBKRcVJH", O_CREAT, 0777, 0);
   ASSERT_NE(wakeup, SEM_FAILED);

@@ -176,6 +176,22 @@ TEST_F(ConnectToProviderTest, AFailedHandshakeIsLoggedWithThePathAndHandedOn) {
   EXPECT_EQ(log_.count("Connected to "), 0u);
 }
 
+// A '%' in the extension's socket path is a character of the path, not an
+// escape: the handshake reaches the extension at that very path, not another
+// one listening where the escape decodes to.
+TEST_F(ConnectToProviderTest, APercentSignInTheSocketPathIsTakenAsItStands) {
+  std::filesystem::create_directories(container_ / "p%41");
+  std::filesystem::create_directories(container_ / "pA");
+  testing::FakeRpcProviderServer provider((container_ / "p%41" / "provider").string());
+  testing::FakeRpcProviderServer decoded((container_ / "pA" / "provider").string());
+  decoded.answerVersion(2);
+  storeSocket((container_ / "p%41" / "provider").string());
+
+  EXPECT_EQ(failureOf([&] { connect(); }).kind, "none");
+  EXPECT_EQ(provider.methods(), Methods{"Version"});
+  EXPECT_TRUE(decoded.calls().empty());
+}
+
 TEST_F(ConnectToProviderTest, WithoutSocketOrEventLoopNothingIsAttempted) {
   testing::FakeRpcProviderServer provider(providerSocket());
   Domain unknown;
