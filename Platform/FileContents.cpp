@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "Platform/FileDescriptor.h"
@@ -17,7 +18,8 @@ std::string fileContents(const std::filesystem::path& path) {
   return fileContents(fd, path);
 }
 
-std::string fileContents(int fd, const std::filesystem::path& path) {
+std::string fileContents(int fd, const std::filesystem::path& path,
+                         std::optional<std::size_t> maxBytes) {
   std::string content;
   char buffer[1 << 16];
   for (;;) {
@@ -27,6 +29,11 @@ std::string fileContents(int fd, const std::filesystem::path& path) {
       throw std::system_error(errno, std::generic_category(), "Reading " + path.string());
     }
     if (got == 0) return content;
+    if (maxBytes && static_cast<std::size_t>(got) > *maxBytes - content.size()) {
+      throw std::system_error(
+          EFBIG, std::generic_category(),
+          "Reading " + path.string() + " (more than " + std::to_string(*maxBytes) + " bytes)");
+    }
     content.append(buffer, static_cast<std::size_t>(got));
   }
 }

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "Backend/AutoUpdate/Autoupdate.h"
@@ -114,6 +119,37 @@ TEST_F(AutoupdateResultTest, AnUnreadableFileFailsAndStays) {
   std::filesystem::create_directory(resultFile());
   EXPECT_EQ(read(), "failed: Reading " + resultFile().string() + ": Is a directory");
   EXPECT_TRUE(std::filesystem::exists(resultFile()));
+}
+
+// What stands in the file's place is read to a bound and without waiting for
+// a writer: a named pipe nobody writes, and a file far longer than any record,
+// fail at once and stay.
+TEST_F(AutoupdateResultTest, APipeOrAnOverlongFileFailsAtOnceAndStays) {
+  const std::string record = R"({"success": true, "failureMsg": "", "updateTime": 0})";
+  const struct {
+    const char* label;
+    std::function<void()> make;
+    const char* failureStart;
+  } cases[] = {
+      {"named pipe without writer", [&] { ASSERT_EQ(::mkfifo(resultFile().c_str(), 0600), 0); },
+       "failed: Update result: no JSON:"},
+      {"record padded past 1 MiB",
+       [&] { write(record + std::string((std::size_t{1} << 20) + 1, ' ')); }, "failed: Reading "},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(resultFile());
+    c.make();
+    auto reading = std::async(std::launch::async, [&] { return read(); });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Lets the waiting open go on, so that the test can end.
+      const int writer = ::open(resultFile().c_str(), O_WRONLY);
+      ::close(writer);
+      ADD_FAILURE() << c.label << ": reading waits";
+      continue;
+    }
+    EXPECT_EQ(reading.get().rfind(c.failureStart, 0), 0u) << c.label;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(resultFile()))) << c.label;
+  }
 }
 
 TEST_F(AutoupdateResultTest, RemovingDeletesTheFileAndAMissingFileIsAFailure) {
