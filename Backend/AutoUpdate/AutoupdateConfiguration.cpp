@@ -39,7 +39,9 @@ bool isHostAndPort(const std::string& host) {
 }
 
 std::optional<std::string> signingKeyFrom(const std::string& file) {
-  platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a named pipe in its place, refused below, would
+  // otherwise hold for ever the server's event loop, on which the update task starts.
+  platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
     logError("Update signing key file " + file + " is not readable: " + std::strerror(errno));

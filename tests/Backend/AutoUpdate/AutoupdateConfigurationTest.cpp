@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 
 #include "AutoupdateBuildValues.h"
 #include "Backend/AutoUpdate/AutoupdateConfiguration.h"
@@ -73,6 +76,26 @@ TEST(AutoupdateConfigurationTest, AKeyFileThatOthersCanWriteIsRefusedAndLeavesNo
         AutoupdateConfiguration::fromEnvironment(std::nullopt, unusable.string(), std::nullopt);
     EXPECT_EQ(configuration.signingKeyPem, "") << unusable;
   }
+}
+
+// A named pipe that nobody writes is refused at once, as any file that is not
+// a regular one, instead of the reading waiting for a writer.
+TEST(AutoupdateConfigurationTest, ANamedPipeAsKeyFileIsRefusedWithoutWaiting) {
+  test::TemporaryFolder folder;
+  const auto keyFile = folder.path() / "signing.pem";
+  ASSERT_EQ(::mkfifo(keyFile.c_str(), 0600), 0);
+  testing::LogLinesCapture log;
+  auto reading = std::async(std::launch::async, [&] {
+    return AutoupdateConfiguration::fromEnvironment(std::nullopt, keyFile.string(), std::nullopt)
+        .signingKeyPem;
+  });
+  if (reading.wait_for(5s) != std::future_status::ready) {
+    // Lets the waiting open go on, so that the test can end.
+    ::close(::open(keyFile.c_str(), O_WRONLY));
+    FAIL() << "reading the key file waits for a writer";
+  }
+  EXPECT_EQ(reading.get(), "");
+  EXPECT_EQ(log.count("Update signing key file "), 1u);
 }
 
 TEST(AutoupdateConfigurationTest, DelaysOverrideAsFirstCommaIntervalInSeconds) {
