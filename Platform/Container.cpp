@@ -48,13 +48,21 @@ std::optional<std::string> makeReady(const std::filesystem::path& folder) {
   return std::nullopt;
 }
 
+// The socket path in the container is handed to processes that run in other
+// working directories, so a relative setting is resolved against ours.
+std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(folder, error);
+  return error ? folder : absolute;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> appGroupContainerLocation() {
-  if (auto folder = environmentPath("CORVEXA_CONTAINER_DIR")) return folder;
+  if (auto folder = environmentPath("CORVEXA_CONTAINER_DIR")) return absoluteFolder(*folder);
   auto base = xdgBase("XDG_DATA_HOME", ".local/share");
   if (!base) return std::nullopt;
-  return *base / std::string(appGroupIdentifier());
+  return absoluteFolder(*base / std::string(appGroupIdentifier()));
 }
 
 ContainerAccess accessAppGroupContainer() {

@@ -169,6 +169,18 @@ TEST_F(BackendProcessTest, APercentSignInTheContainerPathKeepsTheSocketInTheCont
   EXPECT_EQ(test::callMethod(published, "/Stelvo/NoSuchMethod").error_code(), statusUnimplemented);
 }
 
+// The location file is read by processes in other working directories, so a
+// container named relative to the backend's own is published as an absolute path.
+TEST_F(BackendProcessTest, ARelativeContainerIsPublishedAsAnAbsoluteSocketPath) {
+  BackendChild backend(backendExecutable, {"--socket-location-out", locationFile.string()},
+                       test::backendEnvironment("container"), test::ChildPrivileges::asTheTest,
+                       folder.path());
+  ASSERT_TRUE(backend.waitForLine(startupLine)) << backend.standardError();
+
+  EXPECT_EQ(test::readWholeFile(locationFile), socketPath.string());
+  EXPECT_TRUE(S_ISSOCK(modeOf(socketPath)));
+}
+
 TEST_F(BackendProcessTest, StartupPostsTheESClientWakeupSemaphore) {
   sem_t* wakeup = ::sem_open("/w+zi4dqoKXHevMCBKRcVJH", O_CREAT, 0777, 0);
   ASSERT_NE(wakeup, SEM_FAILED);
