@@ -1,6 +1,8 @@
 #include "Common/Utilities/MassDeploymentPlistParser.h"
 
+#include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,16 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/Log.h"
 #include "Common/Utilities/LowerCased.h"
 #include "Common/Utilities/ManagedConfiguration.h"
+#include "Platform/FileContents.h"
+#include "Platform/FileDescriptor.h"
 
 namespace vx {
 namespace {
@@ -25,16 +28,21 @@ namespace {
 using PlistHolder = std::unique_ptr<std::remove_pointer_t<plist_t>, decltype(&plist_free)>;
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return std::nullopt;
+  // Opened without waiting: a named pipe in the list's place would otherwise
+  // hold the start-up chain or the AddDomain call until someone wrote to it.
+  platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  // The property-list reader takes at most 4 GiB; a longer list is refused
+  // before it is read into memory.
+  constexpr std::size_t kMaxBytes = std::numeric_limits<uint32_t>::max();
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxBytes) return std::nullopt;
   try {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    // A folder, or a file that fails while being read.
+    return platform::fileContents(fd.get(), path, kMaxBytes);
+  } catch (const std::system_error&) {
+    // A list that fails while being read, or grows past the bound meanwhile.
     return std::nullopt;
   }
 }
@@ -222,7 +230,7 @@ void mergeFile(const std::optional<std::filesystem::path>& location, bool fromOv
 std::optional<std::map<std::string, ConfigValue>> readMassDeploymentConfigPlistFile(
     const std::filesystem::path& configPlistURL) {
   std::optional<std::string> bytes = readWholeFile(configPlistURL);
-  if (!bytes || bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  if (!bytes) return std::nullopt;
   plist_t parsed = nullptr;
   plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &parsed);
   PlistHolder root(parsed, &plist_free);

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 
 #include "Common/Utilities/Constants.h"
@@ -295,6 +299,26 @@ TEST_F(MassDeploymentConfigsTest, AnUnreadableListCountsAsMissing) {
   ASSERT_TRUE(merged.has_value());
   EXPECT_EQ(merged->size(), 1u);
   EXPECT_EQ(merged->at("mutenotifications"), (MassDeploymentConfigEntry{std::int64_t{0}, true}));
+  EXPECT_EQ(log_.lines(), (Lines{kNoDefault}));
+}
+
+// A named pipe that nobody writes, in the default list's place, counts as a
+// missing list at once instead of the reading waiting for a writer; the
+// override list still counts.
+TEST_F(MassDeploymentConfigsTest, ANamedPipeAsListCountsAsMissingWithoutWaiting) {
+  const auto pipe = *Constants::defaultConfigPlistURL();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  writeOverride(dictionary({{"loglevel", text("debug")}}));
+  auto reading = std::async(std::launch::async, [] { return readMassDeploymentConfigs(); });
+  if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Lets the waiting open go on, so that the test can end.
+    ::close(::open(pipe.c_str(), O_WRONLY));
+    FAIL() << "reading the default list waits for a writer";
+  }
+  const auto merged = reading.get();
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(*merged, (std::map<std::string, MassDeploymentConfigEntry>{
+                         {"loglevel", {std::string("debug"), true}}}));
   EXPECT_EQ(log_.lines(), (Lines{kNoDefault}));
 }
 
