@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Common/Utilities/LowerCased.h"
+#include "Platform/Utf8.h"
 
 namespace vx {
 namespace {
@@ -94,7 +95,9 @@ bool isValidConfigValue(const std::string& key, const ConfigValue& value) {
     return integer != nullptr && static_cast<std::uint64_t>(*integer) < 2;
   }
   const auto* text = std::get_if<std::string>(&value);
-  return text != nullptr && isValidText(entry->valid, *text);
+  // A property list can hand out bytes that are no UTF-8; stored, they would
+  // make every settings reply of the domain unreadable to its clients.
+  return text != nullptr && platform::isValidUtf8(*text) && isValidText(entry->valid, *text);
 }
 
 std::optional<std::pair<Setting::SettingKey, std::string>> configSetting(const std::string& key,

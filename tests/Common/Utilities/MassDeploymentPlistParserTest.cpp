@@ -222,6 +222,36 @@ TEST(PlistFileTest, BadEntriesDoNotSpoilTheGoodOnes) {
   EXPECT_EQ(describe(*entries), (Lines{"language='de'", "loglevel='trace'"}));
 }
 
+// Both formats can carry a text that is no UTF-8 (a binary list in a string of
+// single bytes, an XML list in its raw bytes): such a profile name is skipped
+// as invalid instead of reaching the settings, where every settings reply of
+// the domain would become unreadable to its clients.
+TEST(PlistFileTest, TextsThatAreNoUtf8AreSkipped) {
+  test::TemporaryFolder folder;
+  const auto path = folder.path() / "list.plist";
+  // A dictionary of one entry: profilename, then the single-byte string caf\xe9X.
+  const std::string binary = std::string(
+                                 "bplist00\xd1\x01\x02\x5bprofilename\x55"
+                                 "caf\xe9X\x08\x0b\x17",
+                                 32) +
+                             std::string(6, '\0') + std::string("\x01\x01", 2) +
+                             std::string(7, '\0') + "\x03" + std::string(15, '\0') + "\x1d";
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+      "<key>language</key><string>de</string>"
+      "<key>profilename</key><string>caf\xe9X</string></dict></plist>";
+  for (const auto& [name, bytes, kept] :
+       {std::tuple{"binary", binary, Lines{}}, std::tuple{"xml", xml, Lines{"language='de'"}}}) {
+    SCOPED_TRACE(name);
+    writeBytes(path, bytes);
+    testing::LogLinesCapture log;
+    const auto entries = readMassDeploymentConfigPlistFile(path);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(describe(*entries), kept);
+    EXPECT_EQ(log.lines(), (Lines{invalid("caf\xe9X", "profilename")}));
+  }
+}
+
 // A binary list can hold a UTF-16 key with a NUL character, which the
 // property-list library refuses to hand out (it stops the process); such a
 // key, at the top or inside a value, is skipped and the rest is read.
