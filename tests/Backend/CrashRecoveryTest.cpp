@@ -89,6 +89,10 @@ TEST_F(CrashRecoveryTest, BurstOfSettingsWrites) {
     SCOPED_TRACE("seed " + std::to_string(kSeed) + " iteration " + std::to_string(iteration));
     launch();
     std::atomic<bool> stop{false};
+    // Set by the first acknowledged write, or by the writer's end: the kill's
+    // moment is drawn within the burst, however slowly a loaded machine
+    // answers the first call.
+    std::atomic<bool> bursting{false};
     std::vector<int> seen;
     std::thread writer([&] {
       while (!stop) {
@@ -98,10 +102,16 @@ TEST_F(CrashRecoveryTest, BurstOfSettingsWrites) {
         *request.add_settings() =
             test::setting(static_cast<Setting::SettingKey>(5000 + number), std::to_string(number));
         EmptyResult reply;
-        if (!stub_->SetSettings(context().get(), request, &reply).ok()) return;
+        if (!stub_->SetSettings(context().get(), request, &reply).ok()) break;
         seen.push_back(number);
+        bursting = true;
       }
+      bursting = true;
     });
+    const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!bursting && std::chrono::steady_clock::now() < waitLimit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     killAfter(draw(20, 200));
     stop = true;
     writer.join();
