@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "Platform/Utf8.h"
+
 namespace vx::replytext {
 
 std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {
@@ -46,13 +48,50 @@ std::string documentText(const pugi::xml_node& document) {
   return out.str();
 }
 
+namespace {
+
+// The reader takes the bytes of a body that claims no other encoding as UTF-8
+// without checking them, but a document that is not in its encoding is no
+// XML. Its texts would reach the clients in string fields that their
+// protobuf readers refuse, and once stored in a setting they would spoil
+// every settings reply of the domain.
+bool isUtf8Node(const pugi::xml_node& node) {
+  if (!platform::isValidUtf8(node.name()) || !platform::isValidUtf8(node.value())) return false;
+  for (const auto& attribute : node.attributes()) {
+    if (!platform::isValidUtf8(attribute.name()) || !platform::isValidUtf8(attribute.value())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The walk is not recursive, so that a deeply nested reply cannot exhaust the stack.
+class Utf8Check : public pugi::xml_tree_walker {
+ public:
+  bool for_each(pugi::xml_node& node) override {
+    allUtf8 = isUtf8Node(node);
+    return allUtf8;
+  }
+  bool allUtf8 = true;
+};
+
+bool isAllUtf8(pugi::xml_document& document) {
+  Utf8Check check;
+  document.traverse(check);
+  return check.allUtf8;
+}
+
+}  // namespace
+
 pugi::xml_document parseBody(std::string_view body) {
   pugi::xml_document document;
   // A text of white space alone is a value too (" " reads as false, not as no
   // value); white space between elements stays out.
   constexpr unsigned options =
       (pugi::parse_default & ~pugi::parse_doctype) | pugi::parse_ws_pcdata_single;
-  if (!document.load_buffer(body.data(), body.size(), options)) document.reset();
+  if (!document.load_buffer(body.data(), body.size(), options) || !isAllUtf8(document)) {
+    document.reset();
+  }
   return document;
 }
 

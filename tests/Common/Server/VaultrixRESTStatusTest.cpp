@@ -38,6 +38,14 @@ TEST_F(VaultrixRESTStatusTest, SystemStatusFailures) {
       {FakeReply::xml("<status/>"), Case::OtherError,
        "Failed getting system status for websocket check. Invalid XML: <status/>"},
       {FakeReply::xml("", 503), Case::RetryableError, "503 SERVICE_UNAVAILABLE"},
+      // Bytes that are no UTF-8 in a reply that declares no other encoding
+      // are no XML: such a display name, stored as a setting, would make
+      // every settings reply of the domain unreadable to its clients.
+      {FakeReply::xml("<xml><status><displayname>Al\xffice</displayname><realtimeenabled>1"
+                      "</realtimeenabled></status></xml>"),
+       Case::OtherError, "Failed getting system status for websocket check. Invalid XML: "},
+      {FakeReply::xml("<xml><status><OS a=\"\xc3(\"/></status></xml>"), Case::OtherError,
+       "Failed getting system status for websocket check. Invalid XML: "},
   };
   for (const auto& [reply, errorCase, text] : rows) {
     server.reply("/core/getsystemstatus", reply);
@@ -49,7 +57,18 @@ TEST_F(VaultrixRESTStatusTest, SystemStatusFailures) {
     EXPECT_EQ(error->errorCase(), errorCase);
     EXPECT_EQ(error->desc(), text);
   }
-  EXPECT_EQ(server.requestCount("/core/getsystemstatus"), 1u + 2u);
+  EXPECT_EQ(server.requestCount("/core/getsystemstatus"), 1u + 2u + 1u + 1u);
+}
+
+// A reply in the encoding it declares is read, its texts in UTF-8.
+TEST_F(VaultrixRESTStatusTest, ADeclaredEncodingIsReadAsUtf8) {
+  server.reply("/core/getsystemstatus",
+               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><xml><status><displayname>Caf\xe9"
+               "</displayname></status></xml>");
+  FakeServerClient client(server);
+  const auto status =
+      client.run<VXSystemStatus>([](VaultrixREST& rest) { return rest.getSystemStatus(); });
+  EXPECT_EQ(status.displayName, "Caf\xc3\xa9");
 }
 
 TEST_F(VaultrixRESTStatusTest, SyncFolderListSendsEveryPath) {
