@@ -53,7 +53,7 @@ namespace vx {
 // once (so a server can shut down while its streams wait for a wake-up); the
 // coroutine learns of it through its next send and ends at its next wake-up.
 template <class Reply>
-class StreamCall {
+class StreamCall : public std::enable_shared_from_this<StreamCall<Reply>> {
  public:
   // Called once per message: no failure when written, else why not.
   using SendCompletion = std::function<void(const std::exception_ptr& failure)>;
@@ -263,6 +263,10 @@ void StreamCall<Reply>::send(Reply message, SendCompletion completion) {
     }
   }
   if (refusal != nullptr) {
+    // A refused message completes here, on the sender's thread, and its
+    // completion may wake the body, which ends the stream on another thread
+    // and lets go of the call while this send still settles the refusal.
+    const auto keep = this->shared_from_this();
     complete(completion, refusal);
     const std::size_t settled = dropped.size();
     fail(std::move(dropped), refusal);

@@ -12,6 +12,7 @@
 #include "Backend/Handlers/StreamCall.h"
 #include "Backend/Handlers/StreamSendError.h"
 #include "Common/Utilities/ContinuationWaiters.h"
+#include "Common/Utilities/OneShotContinuation.h"
 #include "tests/Backend/Handlers/ScriptedProvider.h"
 #include "tests/fixtures/BackendChild.h"
 
@@ -177,6 +178,65 @@ TEST(StreamCallTest, SendAfterTheClientLeftFailsAtOnce) {
   EXPECT_TRUE(why == "The client cancelled the call" || why == "Writing to the client failed")
       << why;
   EXPECT_TRUE(failedInsideSend);
+  while (reader->Read(&message)) {
+  }
+  reader->Finish();
+}
+
+// A send refused inside send() completes there, and its completion may wake
+// the body, which then ends the stream on another thread and lets go of the
+// call while send() is still settling the refusal.
+TEST(StreamCallTest, CallOutlivesARefusedSendWhoseCompletionEndsTheStream) {
+  ScriptedServer server;
+  auto waiters = std::make_shared<ContinuationWaiters>();
+  std::atomic<bool> bodyEnded{false};
+  std::atomic<bool> refusedSendReturned{false};
+  server.provider().streamBody =
+      [&](GetTransfersStreamParams,
+          std::shared_ptr<StreamCall<RpcTransfers>> call) -> boost::asio::awaitable<grpc::Status> {
+    call->send(numbered(0));
+    std::uint64_t generation = waiters->generation();
+    for (;;) {
+      auto wake = waiters->wait(generation);
+      generation = co_await std::move(wake);
+      // The woken body may free this lambda while its send still runs: what
+      // is used after the send is taken onto the stack first.
+      auto sendOne = [&, call](std::shared_ptr<OneShotContinuation<bool>> continuation) {
+        auto* const ended = &bodyEnded;
+        auto* const returned = &refusedSendReturned;
+        const auto sender = std::this_thread::get_id();
+        const auto refused = std::make_shared<std::atomic<bool>>(false);
+        call->send(numbered(1),
+                   [refused, continuation, sender, ended](const std::exception_ptr& failure) {
+                     // A write that failed on a gRPC thread is not the case at hand.
+                     *refused = failure && std::this_thread::get_id() == sender;
+                     continuation->resume(refused->load());
+                     if (*refused) {
+                       // Held here while the woken body ends and its task lets go of the call.
+                       test::eventually([&] { return ended->load(); });
+                       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                     }
+                   });
+        if (*refused) returned->store(true);
+      };
+      auto sent = awaitContinuation<bool>(std::move(sendOne), "test send");
+      if (co_await std::move(sent)) {
+        bodyEnded = true;
+        co_return internalError("gone");
+      }
+    }
+  };
+  auto stub = server.stub();
+  grpc::ClientContext context;
+  auto reader = openStream(*stub, context);
+  RpcTransfers message;
+  ASSERT_TRUE(reader->Read(&message));
+  context.TryCancel();
+  EXPECT_TRUE(test::eventually([&] {
+    waiters->notifyAll();
+    return bodyEnded.load();
+  }));
+  EXPECT_TRUE(test::eventually([&] { return refusedSendReturned.load(); }));
   while (reader->Read(&message)) {
   }
   reader->Finish();
