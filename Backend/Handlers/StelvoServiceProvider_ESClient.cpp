@@ -1,9 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <boost/asio/awaitable.hpp>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "Backend/Handlers/StelvoServiceProvider.h"
@@ -14,6 +16,8 @@
 #include "Backend/Service/ServiceWaiters.h"
 #include "Common/Utilities/Log.h"
 #include "Common/Utilities/OneShotContinuation.h"
+#include "Platform/FileContents.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/Utf8.h"
 
 namespace vx {
@@ -98,16 +102,21 @@ boost::asio::awaitable<grpc::Status> waitForFullDiskAccessRetryBody(
 }
 
 std::string readConfigFile() {
-  std::ifstream file("config.xml", std::ios::binary);
-  if (!file) {
+  // Opened without waiting, and only a regular file is read: a named pipe in
+  // its place would hold the call's worker thread until somebody wrote to it
+  // (enough such calls hold every worker, and the process no longer stops),
+  // and a device would never end.
+  const platform::FileDescriptor fd(::open("config.xml", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw std::runtime_error("The file \"config.xml\" couldn't be opened.");
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
+  std::string data;
+  try {
+    data = platform::fileContents(fd.get(), "config.xml");
+  } catch (const std::system_error&) {
     throw std::runtime_error("The file \"config.xml\" couldn't be read.");
   }
-  std::string data = std::move(text).str();
   if (!platform::isValidUtf8(data)) {
     throw std::runtime_error("The file \"config.xml\" isn't in the correct format.");
   }

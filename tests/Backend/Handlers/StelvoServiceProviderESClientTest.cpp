@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,6 +159,48 @@ TEST_F(ESClientHandlersTest, XmlConfigIsTheFileUnchangedElseTheBuiltInDocument) 
 
   std::ofstream(container_ / "config.xml", std::ios::binary) << "<resp>\xff</resp>";
   EXPECT_EQ(xmlConfig(), expectedBuiltInConfig) << "not UTF-8";
+  std::filesystem::current_path(previous);
+}
+
+// What stands in the file's place and is no file cannot be read: a named pipe
+// nobody writes to, a folder and a device give the built-in document at once,
+// and the pipe holds no worker thread.
+TEST_F(ESClientHandlersTest, XmlConfigThatIsNoFileIsTheBuiltInDocumentAtOnce) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(container_);
+  const auto file = container_ / "config.xml";
+  const struct {
+    const char* label;
+    std::function<void()> make;
+  } cases[] = {
+      {"named pipe without writer",
+       [&] {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       }},
+      {"folder",
+       [&] {
+         std::filesystem::create_directory(file);
+       }},
+      // /dev/null rather than a device that never ends, which the test could not survive.
+      {"link to a device",
+       [&] {
+         std::filesystem::create_symlink("/dev/null", file);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file);
+    c.make();
+    GetXmlConfigResult reply;
+    const grpc::Status answer =
+        server_.callPath("/Stelvo/GetXmlConfig", GetXmlConfigParams(), &reply);
+    // Lets an open that waits for a writer go on, so that the test can end.
+    const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    EXPECT_TRUE(answer.ok()) << c.label << ": " << answer.error_message();
+    EXPECT_EQ(reply.data(), expectedBuiltInConfig) << c.label;
+  }
+  EXPECT_EQ(log_.count("Error reading config.xml: "), 3u);
+  std::filesystem::remove_all(file);
   std::filesystem::current_path(previous);
 }
 
