@@ -2,9 +2,7 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
 #include <stdexcept>
@@ -13,6 +11,7 @@
 #include "Backend/Extension/ProviderCallError.h"
 #include "Backend/Service/ServerEventLoopGroup.h"
 #include "Common/Utilities/UnixSocketTarget.h"
+#include "Platform/Executors.h"
 
 namespace vx {
 
@@ -20,15 +19,15 @@ namespace {
 
 using CallDone = std::function<void(grpc::Status)>;
 
-// Everything one call needs until it completes. The executor tracks work, so
-// the event loop cannot run dry while the extension has not answered.
+// Everything one call needs until it completes. The executor holds the event
+// loop's work, so the loop cannot run dry while the extension has not
+// answered.
 template <class Request, class Reply, class Completion>
 struct ProviderCall {
-  ProviderCall(std::shared_ptr<grpc::Channel> channel,
-               const boost::asio::any_io_executor& eventLoop, Request request,
-               Completion completion)
+  ProviderCall(std::shared_ptr<grpc::Channel> channel, boost::asio::any_io_executor eventLoop,
+               Request request, Completion completion)
       : channel(std::move(channel)),
-        eventLoop(boost::asio::prefer(eventLoop, boost::asio::execution::outstanding_work.tracked)),
+        eventLoop(std::move(eventLoop)),
         request(std::move(request)),
         completion(std::move(completion)) {}
 
@@ -47,7 +46,11 @@ void startCall(RpcProvider::Stub& stub, std::shared_ptr<grpc::Channel> channel,
                const boost::asio::any_io_executor& eventLoop, Request request, Invoke invoke,
                Completion completion) {
   using Call = ProviderCall<Request, Reply, Completion>;
-  auto call = std::make_shared<Call>(std::move(channel), eventLoop, std::move(request),
+  // A client made before its group stopped still names that group's loop,
+  // whose context may be gone by now: its calls complete on the worker pool.
+  auto completeOn =
+      ServerEventLoopGroup::holdWhileRunning(eventLoop).value_or(platform::poolExecutor());
+  auto call = std::make_shared<Call>(std::move(channel), std::move(completeOn), std::move(request),
                                      std::move(completion));
   Call& started = *call;
   // The stop of the event loop cancels the call if the extension has not

@@ -15,12 +15,13 @@ namespace vx {
 // The client of one File Provider extension's RpcProvider service, made for
 // one operation on a channel of its own. Calls carry no deadline and no extra
 // metadata. Every completion is handed to the event loop given at
-// construction (the gRPC server's one-thread group); an awaiting task then
-// resumes on its own executor. A call keeps its context and the channel until
-// it completes, also when the client is closed or dropped before; the event
-// loop stays up until then as well. The loop's stop does not wait for an
-// extension that never answers: it cancels the calls still in flight, which
-// then end with CANCELLED.
+// construction (the gRPC server's one-thread group), or to the worker pool
+// once that group has stopped; an awaiting task then resumes on its own
+// executor. A call keeps its context and the channel until it completes,
+// also when the client is closed or dropped before; the event loop stays up
+// until then as well. The loop's stop does not wait for an extension that
+// never answers: it cancels the calls still in flight, which then end with
+// CANCELLED.
 class RpcProviderClient {
  public:
   // A plaintext channel to the unix socket at `socketPath`, taken exactly as

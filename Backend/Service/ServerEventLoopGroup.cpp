@@ -2,8 +2,10 @@
 
 #include <grpcpp/client_context.h>
 
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/prefer.hpp>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -76,6 +78,18 @@ std::optional<boost::asio::any_io_executor> ServerEventLoopGroup::executor() {
     return std::nullopt;
   }
   return serverEventLoopGroup->context.get_executor();
+}
+
+std::optional<boost::asio::any_io_executor> ServerEventLoopGroup::holdWhileRunning(
+    const boost::asio::any_io_executor& loop) {
+  std::lock_guard lock(groupMutex);
+  // Compared, never used, until it is known to be the running group's. The
+  // work is taken under the lock, before a stop can let the thread run dry.
+  if (serverEventLoopGroup == nullptr ||
+      loop != boost::asio::any_io_executor(serverEventLoopGroup->context.get_executor())) {
+    return std::nullopt;
+  }
+  return boost::asio::prefer(loop, boost::asio::execution::outstanding_work.tracked);
 }
 
 void ServerEventLoopGroup::trackCall(const std::shared_ptr<grpc::ClientContext>& context) {

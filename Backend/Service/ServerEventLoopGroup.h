@@ -32,6 +32,12 @@ class ServerEventLoopGroup {
   // Cancels the running group's tracked calls still in flight, and every call
   // tracked later; each completes with CANCELLED. The group goes on running.
   static void giveUpCalls();
+  // `loop`, an executor() of some group, holding work of that group while it
+  // runs, so that its thread stays up for what is posted there; none once
+  // that group has stopped, whose context may then be gone: `loop` is not to
+  // be used any more.
+  static std::optional<boost::asio::any_io_executor> holdWhileRunning(
+      const boost::asio::any_io_executor& loop);
 };
 
 }  // namespace vx

@@ -298,5 +298,30 @@ TEST_F(ConnectToProviderTest, ACallStartedAfterTheCallsWereGivenUpIsCancelled) {
   EXPECT_EQ(failure.status->error_code(), grpc::StatusCode::CANCELLED);
 }
 
+// A client keeps the event loop it was made on. Once that loop's group has
+// stopped, a call the client starts, awaited or not, is cancelled at once and
+// still completes, with nothing of the loop that is gone touched.
+TEST_F(ConnectToProviderTest, ACallOfAClientWhoseEventLoopHasStoppedIsCancelled) {
+  testing::FakeRpcProviderServer provider(providerSocket());
+  storeSocket(providerSocket());
+  const auto client = connect();
+  ServerEventLoopGroup::shutdownGracefully();
+
+  auto awaited = test::start(platform::poolExecutor(), client->pin(pinOf("item-1")));
+  std::promise<grpc::Status> started;
+  client->startPin(pinOf("item-2"), [&](const grpc::Status& status) { started.set_value(status); });
+  auto startedStatus = started.get_future();
+  const bool awaitedEnded = test::readyWithin(awaited, test::kPatience);
+  const bool startedEnded = test::readyWithin(startedStatus, test::kPatience);
+  ServerEventLoopGroup::start();
+  ASSERT_TRUE(awaitedEnded && startedEnded) << "a call waits for a loop that no longer runs";
+
+  const auto failure = failureOf([&] { awaited.get(); });
+  EXPECT_EQ(failure.kind, "call") << failure.text;
+  ASSERT_TRUE(failure.status.has_value());
+  EXPECT_EQ(failure.status->error_code(), grpc::StatusCode::CANCELLED);
+  EXPECT_EQ(startedStatus.get().error_code(), grpc::StatusCode::CANCELLED);
+}
+
 }  // namespace
 }  // namespace vx
