@@ -104,6 +104,7 @@ void BackendMain::run() {
   platform::MainQueue::runOnCurrentThread();
   if (ProcessStop::shared().requested()) {
     // The store is closed; the worker pool and the transfers may still run.
+    stopCheckingUpdatesTask();
     endProcessNow(EXIT_SUCCESS);
   }
   fatalStop("The main queue stopped");

@@ -43,6 +43,8 @@ class BackendMain {
   // Takes the lock, binds the socket and serves; returns once the server stops.
   void startupGRPC();
   void startCheckingUpdatesTask();
+  // Cancels the update check started above and waits a moment for its end.
+  static void stopCheckingUpdatesTask();
 
   // Brings the stored domains back to work once the server listens.
   static boost::asio::awaitable<void> startupChain();

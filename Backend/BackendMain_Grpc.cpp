@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -107,6 +113,28 @@ auto logFailureOfTask(std::string prefix) {
       logError(prefix + errorDescription(failure));
     }
   };
+}
+
+// The update check's task. The orderly stop cancels it, so that a pass under
+// way cancels its downloads and removes what they wrote instead of leaving a
+// partial installer in the download folder for days; the process waits for
+// that only this long.
+constexpr std::chrono::seconds updateCheckStopWait{1};
+
+struct UpdateCheckTask {
+  // Its cancellation is emitted on the strand the task runs on.
+  boost::asio::strand<boost::asio::any_io_executor> strand =
+      boost::asio::make_strand(platform::poolExecutor());
+  boost::asio::cancellation_signal cancel;
+  std::promise<void> ended;
+  std::future<void> endedFuture = ended.get_future();
+  std::atomic<bool> started{false};
+};
+
+UpdateCheckTask& updateCheckTask() {
+  // Never freed: the task may still run while the process ends.
+  static auto* task = new UpdateCheckTask();
+  return *task;
 }
 
 // Binds with a private umask so that no other user can connect, not even in
@@ -246,9 +274,24 @@ void BackendMain::notifyESClient() {
 }
 
 void BackendMain::startCheckingUpdatesTask() {
-  boost::asio::co_spawn(platform::poolExecutor(),
-                        Autoupdate::run(AutoupdateConfiguration::process()),
-                        logFailureOfTask("Running autoupdate task failed: "));
+  UpdateCheckTask& task = updateCheckTask();
+  task.started = true;
+  auto logFailure = logFailureOfTask("Running autoupdate task failed: ");
+  boost::asio::co_spawn(
+      task.strand, Autoupdate::run(AutoupdateConfiguration::process()),
+      boost::asio::bind_cancellation_slot(task.cancel.slot(),
+                                          [&task, logFailure](const std::exception_ptr& failure) {
+                                            logFailure(failure);
+                                            task.ended.set_value();
+                                          }));
+}
+
+void BackendMain::stopCheckingUpdatesTask() {
+  UpdateCheckTask& task = updateCheckTask();
+  if (!task.started) return;
+  boost::asio::post(task.strand,
+                    [&task] { task.cancel.emit(boost::asio::cancellation_type::terminal); });
+  task.endedFuture.wait_for(updateCheckStopWait);
 }
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <boost/url/parse.hpp>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -322,6 +323,44 @@ TEST_F(AutoupdatesEndToEndTest, EachStreamGetsEachNewGitVersionOnceWithTheFilesO
   expectHandOff(leaving.received()[1], feeds[3], backend.container());
   expectHandOff(firstReceived[2], feeds[5], backend.container());
   expectHandOff(secondReceived[2], feeds[5], backend.container());
+}
+
+// The orderly stop in the middle of a pass, its feed down and its installer
+// half so, ends the process at once with status 0 and leaves neither file of
+// the pass in the download folder, where nothing would remove them for days.
+TEST_F(AutoupdatesEndToEndTest, AStopDuringTheInstallersDownloadLeavesNoFileOfThePass) {
+  FakeReply offer;
+  offer.body = feed(signer_, "git-a", 1);
+  offer.contentType = "application/octet-stream";
+  updateHost_.reply(feedPath, offer);
+  FakeReply installer;
+  installer.body = installer_;
+  installer.contentType = "application/octet-stream";
+  updateHost_.reply(installerPath, installer);
+  constexpr std::size_t sentBytes = 64 * 1024;
+  updateHost_.failNext(installerPath, Fault::stalled(sentBytes));
+  UpdatingBackend backend({updateHost_, {}, "1,0.2", &domainServer_, signer_.publicKeyPem()});
+  ASSERT_TRUE(backend.started()) << backend.child().standardError();
+  const auto downloads = backend.container() / "UpdateDownloads";
+  auto files = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(downloads, error)) {
+      found.push_back(entry.path());
+    }
+    return found;
+  };
+  ASSERT_TRUE(test::eventually([&] {
+    const auto found = files();
+    return found.size() == 2 && (std::filesystem::file_size(found[0]) == sentBytes ||
+                                 std::filesystem::file_size(found[1]) == sentBytes);
+  })) << backend.logged();
+
+  backend.child().sendSignal(SIGTERM);
+  EXPECT_EQ(backend.child().waitForExit(), 0) << backend.child().standardError();
+  EXPECT_EQ(files(), std::vector<std::filesystem::path>()) << backend.logged();
+  EXPECT_EQ(backend.loggedCount(handOffLine), 0u);
+  updateHost_.releaseHangs();
 }
 
 // In test mode the updater does not run, though a mounted domain's server has
