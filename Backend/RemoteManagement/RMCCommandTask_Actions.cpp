@@ -126,13 +126,14 @@ boost::asio::awaitable<void> RMCCommandTask::sendLogs(std::shared_ptr<VaultrixRE
   const std::filesystem::path logFolder = *container / "Logs";
   const std::string archiveName =
       logArchiveName(std::chrono::system_clock::now(), connector->serverI.userName);
-  // Two commands within one second name the same archive, and the second one's
-  // move then fails: the archive that is there is not this command's to delete.
-  std::error_code existsError;
-  const bool archiveWasThere = std::filesystem::exists(logFolder / archiveName, existsError);
   // A failed zip is logged by the archiver; the upload is still tried, with size 0.
   auto archiving = archiveLogFolder(logFolder, archiveName);
   const std::uint64_t size = co_await std::move(archiving);
+  // Two commands within one second name the same archive, and the second one's
+  // move then fails: the archive that is there, kept by an earlier failure or
+  // still being sent by a command that runs beside this one, is not this
+  // command's to delete. Only an archive this command put there has a size.
+  const bool archiveIsOwn = size > 0;
 
   FileUpload upload;
   upload.fileURL = logFolder / archiveName;
@@ -155,7 +156,7 @@ boost::asio::awaitable<void> RMCCommandTask::sendLogs(std::shared_ptr<VaultrixRE
     logError("Unable to send send logs to the server on RMC request. " + errorDescription(failure));
     co_return;
   }
-  if (archiveWasThere) co_return;
+  if (!archiveIsOwn) co_return;
   std::error_code removeError;
   std::filesystem::remove(logFolder / archiveName, removeError);
   if (removeError) {

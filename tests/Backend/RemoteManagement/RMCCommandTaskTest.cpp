@@ -9,6 +9,7 @@
 #include "Backend/RemoteManagement/RMCCommandTask.h"
 #include "Backend/Service/BackgroundTimings.h"
 #include "Common/Utilities/CallTimeTracker.h"
+#include "Platform/Executors.h"
 #include "Platform/FileProviderDomainManager.h"
 #include "Platform/FileProviderError.h"
 #include "tests/Backend/Service/LoginRoadFixture.h"
@@ -339,6 +340,44 @@ TEST_F(RMCSendLogsTest, AnArchiveOfTheSameNameIsLeftWhereItWas) {
   for (const auto& archive : kept) {
     EXPECT_EQ(test::readWholeFile(archive), "what an earlier upload failed to send") << archive;
   }
+}
+
+// Two commands in one second name the same archive. The one that cannot take
+// the name sends an empty file, and the archive there belongs to the other
+// one: deleting it would lose what that one's failed upload is to keep.
+TEST_F(RMCSendLogsTest, ACommandBesideAnotherDeletesNoArchiveButItsOwn) {
+  // Long to zip, so that the second command names its archive while the
+  // first one's is still being written.
+  std::string noise(8 << 20, '\0');
+  std::uint64_t state = 42;
+  for (auto& byte : noise) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    byte = static_cast<char>(state >> 56);
+  }
+  std::ofstream(logs_ / "CorvexaQuorle" / "noise.log", std::ios::binary) << noise;
+  server.on("/upload", [](const testing::RecordedRequest& request) {
+    if (request.queryValue("filesize") != "0") return FakeReply::xml("", 500);
+    FakeReply accepted;
+    accepted.body = "OK";
+    accepted.contentType = "text/plain";
+    return accepted;
+  });
+  auto first = boost::asio::co_spawn(platform::poolExecutor(),
+                                     RMCCommandTask::sendLogs(connector(), "/EXTERNAL/logs"),
+                                     boost::asio::use_future);
+  auto second = boost::asio::co_spawn(platform::poolExecutor(),
+                                      RMCCommandTask::sendLogs(connector(), "/EXTERNAL/logs"),
+                                      boost::asio::use_future);
+  ASSERT_EQ(first.wait_for(3 * kPatience), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(3 * kPatience), std::future_status::ready);
+  std::size_t refused = 0;
+  for (const auto& upload : server.requestsTo("/upload")) {
+    if (upload.queryValue("filesize") == "0") continue;
+    ++refused;
+    EXPECT_TRUE(std::filesystem::exists(logs_ / upload.queryValue("filename").value_or("")))
+        << "the archive of a failed upload stays";
+  }
+  EXPECT_GE(refused, 1u);
 }
 
 }  // namespace
