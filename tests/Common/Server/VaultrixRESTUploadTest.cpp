@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -252,6 +254,38 @@ TEST_F(VaultrixRESTUploadTest, AMissingFileFailsBeforeAnythingIsSent) {
   auto upload = uploadOf("a.bin", "abc");
   upload.fileURL = folder / "missing.bin";
   EXPECT_THROW(run(client, upload), std::system_error);
+  EXPECT_EQ(server.requestCount("/upload"), 0u);
+}
+
+// A named pipe in the file's place would hold the upload, its queue slot and
+// a coroutine thread until somebody wrote to it; a folder is no file either.
+TEST_F(VaultrixRESTUploadTest, APipeOrAFolderInTheFilesPlaceFailsWithoutWaiting) {
+  FakeServerClient client(server);
+  const auto pipe = folder / "pipe.zip";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto subfolder = folder / "folder.zip";
+  std::filesystem::create_directories(subfolder);
+  for (const auto& place : {pipe, subfolder}) {
+    auto upload = uploadOf("a.bin", "abc");
+    upload.fileURL = place;
+    auto failed = std::async(std::launch::async, [&] {
+      try {
+        run(client, upload);
+      } catch (const std::system_error&) {
+        return true;
+      }
+      return false;
+    });
+    if (failed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Lets the waiting open go on, so that the test can end.
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      failed.wait();
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << place << " held the upload";
+      continue;
+    }
+    EXPECT_TRUE(failed.get()) << place;
+  }
   EXPECT_EQ(server.requestCount("/upload"), 0u);
 }
 
