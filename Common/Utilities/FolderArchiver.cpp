@@ -73,7 +73,9 @@ class FileSource {
 
  private:
   zip_int64_t open() {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting: a named pipe put in a listed file's place would hold
+    // the archive, and every later one behind it, until somebody wrote to it.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) return failed(ZIP_ER_OPEN, errno);
     if (!S_ISREG(info.st_mode)) return failed(ZIP_ER_OPEN, EINVAL);

@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Common/Utilities/FolderArchiver.h"
 #include "Common/Utilities/Zipper.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
@@ -112,6 +116,38 @@ TEST_F(ZipperTest, MissingFolderGivesNoArchiveAndNoLine) {
   EXPECT_TRUE(log_.lines().empty());
   EXPECT_TRUE(namesIn(target_).empty());
   EXPECT_EQ(namesIn(root_.path()), (std::vector<std::string>{"Logs", "outside", "target"}));
+}
+
+// A file listed as a regular one and then replaced by a named pipe, while the
+// files before it are packed, fails the archive instead of holding it, and
+// every later one behind it, until somebody writes to the pipe.
+TEST_F(ZipperTest, APipeInAListedFilesPlaceFailsTheArchiveWithoutWaiting) {
+  const auto replaced = logs_ / "a.log";
+  // Asked about the entries in name order, after a.log was listed.
+  const ArchiveExclusion replaceListedFile = [&](const fs::path& entry) {
+    if (entry.filename() == "empty") {
+      fs::remove(replaced);
+      ::mkfifo(replaced.c_str(), 0600);
+    }
+    return false;
+  };
+  auto written = std::async(std::launch::async, [&] {
+    try {
+      FolderArchiver::write(logs_, root_.path() / "logs.zip", replaceListedFile);
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+    return true;
+  });
+  if (written.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Lets the waiting open go on, so that the test can end.
+    const int writer = ::open(replaced.c_str(), O_WRONLY | O_NONBLOCK);
+    written.wait();
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the pipe held the archive";
+  }
+  EXPECT_FALSE(written.get());
+  EXPECT_EQ(namesIn(root_.path()), (std::vector<std::string>{"Logs", "outside"}));
 }
 
 }  // namespace
