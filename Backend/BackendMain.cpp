@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
@@ -17,12 +18,18 @@
 #include "Backend/Service/ProcessMode.h"
 #include "Common/Utilities/Constants.h"
 #include "Common/Utilities/FatalStop.h"
+#include "Common/Utilities/FolderArchiver.h"
 #include "Common/Utilities/Log.h"
 #include "Platform/Executors.h"
 
 namespace vx {
 
 namespace {
+
+// A log archive being packed when the process stops would leave its partial
+// temporary files in the container; the stop waits this long for their
+// removal.
+constexpr std::chrono::seconds archiveStopWait{1};
 
 // A Boolean option takes the value "true" or "false", nothing else.
 void addBooleanOption(CLI::App& app, const std::string& names, std::string& text,
@@ -105,6 +112,7 @@ void BackendMain::run() {
   if (ProcessStop::shared().requested()) {
     // The store is closed; the worker pool and the transfers may still run.
     stopCheckingUpdatesTask();
+    FolderArchiver::stopWriting(archiveStopWait);
     endProcessNow(EXIT_SUCCESS);
   }
   fatalStop("The main queue stopped");

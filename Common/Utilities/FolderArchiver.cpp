@@ -6,8 +6,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -21,6 +25,45 @@ struct ArchiveDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
+
+// The archives being written, so that the stop can wait for them to clean up.
+struct Writing {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+  std::atomic<bool> stopped{false};
+};
+
+Writing& writing() {
+  // Never freed: an archive may still be written while the process ends.
+  static auto* state = new Writing();
+  return *state;
+}
+
+// Counts one archive under way for as long as it lives.
+class WritingScope {
+ public:
+  WritingScope() {
+    std::lock_guard guard(writing().mutex);
+    if (writing().stopped) {
+      throw std::runtime_error("No archive is written while the process stops");
+    }
+    ++writing().count;
+  }
+  ~WritingScope() {
+    {
+      std::lock_guard guard(writing().mutex);
+      --writing().count;
+    }
+    writing().ended.notify_all();
+  }
+  WritingScope(const WritingScope&) = delete;
+  WritingScope& operator=(const WritingScope&) = delete;
+};
+
+void throwWhenStopped() {
+  if (writing().stopped) throw std::runtime_error("The archive was abandoned as the process stops");
+}
 
 [[noreturn]] void fail(zip_t* archive, const std::string& what) {
   throw std::runtime_error(what + ": " + zip_strerror(archive));
@@ -83,6 +126,9 @@ class FileSource {
     return 0;
   }
   zip_int64_t read(void* data, zip_uint64_t length) {
+    // The files are read while the archive is closed; a failed read ends that,
+    // and the library then removes what it had written.
+    if (writing().stopped) return failed(ZIP_ER_CANCELLED, 0);
     if (remaining_ == 0) return 0;
     const auto wanted = static_cast<std::size_t>(std::min<zip_uint64_t>(length, remaining_));
     ssize_t got;
@@ -153,6 +199,7 @@ void addFolder(zip_t* archive, const std::filesystem::path& folder, const std::s
   if (index < 0) fail(archive, "Cannot add " + name);
   setUnixMode(archive, index, info);
   for (const auto& child : sortedChildren(folder)) {
+    throwWhenStopped();
     if (leavesOut && leavesOut(child)) continue;
     struct stat childInfo {};
     if (::lstat(child.c_str(), &childInfo) != 0) {
@@ -181,6 +228,7 @@ void FolderArchiver::write(const std::filesystem::path& folder,
                            const ArchiveExclusion& leavesOut) {
   // The folder the caller names is archived even when the name is a link;
   // links inside it are not followed.
+  const WritingScope scope;
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     throw std::runtime_error("No folder at " + folder.string());
@@ -203,6 +251,13 @@ bool FolderArchiver::readForUploading(
     const std::filesystem::path& folder, const std::filesystem::path& temporaryFolder,
     const std::function<void(const std::filesystem::path&)>& accessor,
     const ArchiveExclusion& leavesOut) {
+  // Also counts the removal of the temporary file below.
+  std::optional<WritingScope> scope;
+  try {
+    scope.emplace();
+  } catch (const std::exception&) {
+    return false;
+  }
   std::string pattern = (temporaryFolder / ".archive-XXXXXX").string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
@@ -219,6 +274,12 @@ bool FolderArchiver::readForUploading(
   }
   accessor(temporary);
   return true;
+}
+
+void FolderArchiver::stopWriting(std::chrono::milliseconds wait) {
+  std::unique_lock guard(writing().mutex);
+  writing().stopped = true;
+  writing().ended.wait_for(guard, wait, [] { return writing().count == 0; });
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -28,6 +29,11 @@ class FolderArchiver {
                                const std::filesystem::path& temporaryFolder,
                                const std::function<void(const std::filesystem::path&)>& accessor,
                                const ArchiveExclusion& leavesOut = {});
+
+  // For the orderly stop of the process: ends the archives being written and
+  // refuses new ones, and waits up to `wait` for those under way to remove
+  // their temporary files, which would otherwise stay in the container.
+  static void stopWriting(std::chrono::milliseconds wait);
 };
 
 }  // namespace vx

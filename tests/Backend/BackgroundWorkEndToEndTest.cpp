@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +105,53 @@ TEST_F(BackgroundWorkEndToEndTest, TheChannelsTokensStayOutOfTheLogAtDebugLevel)
   for (const auto& token : record.issuedTokens) {
     EXPECT_EQ(text.find(token), std::string::npos) << token;
   }
+}
+
+// A stop while the log folder is packed for a send-logs command ends the
+// process as before, and leaves no part of the archive in the container,
+// where nothing would ever remove it.
+TEST_F(BackgroundWorkEndToEndTest, AStopWhileTheLogsArePackedLeavesNoPartOfTheArchive) {
+  server_.reply("/core/ackrmccommands",
+                FakeReply::xml("<commands><command><result>1</result></command></commands>"));
+  std::atomic<bool> handedOut = false;
+  server_.on("/core/getrmccommands", [&](const auto&) {
+    if (handedOut.exchange(true)) return FakeReply::xml("<xml></xml>");
+    return FakeReply::xml(
+        "<xml><rmc_command><rid>8</rid><remote_command_id>10012</remote_command_id>"
+        "<message></message><payload><![CDATA[/EXTERNAL/logs]]></payload></rmc_command></xml>");
+  });
+  // Long to pack; outside the folder whose old days the log prunes.
+  const auto extra = container_ / "Logs" / "Extra";
+  std::filesystem::create_directories(extra);
+  {
+    std::ofstream noise(extra / "noise.log", std::ios::binary);
+    std::uint64_t state = 7;
+    std::string block(1 << 20, '\0');
+    for (int megabyte = 0; megabyte < 96; ++megabyte) {
+      for (auto& byte : block) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<char>(state >> 56);
+      }
+      noise << block;
+    }
+  }
+  const auto archiveParts = [this] {
+    std::vector<std::string> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(container_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".archive-")) parts.push_back(name);
+    }
+    return parts;
+  };
+  seedMountedDomain();
+  startBackend();
+  // The archive is being written once its partial file is there beside the
+  // temporary one.
+  ASSERT_TRUE(test::eventually([&] { return archiveParts().size() >= 2; }))
+      << backend_->standardError();
+  backend_->sendSignal(SIGTERM);
+  EXPECT_EQ(backend_->waitForExit(), 0);
+  EXPECT_EQ(archiveParts(), std::vector<std::string>{});
 }
 
 }  // namespace
