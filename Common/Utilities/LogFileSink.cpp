@@ -37,6 +37,30 @@ std::uint64_t sizeOf(const std::filesystem::path& path, bool& exists) {
   return error ? 0 : size;
 }
 
+// The number of bytes that reached the file: fewer than asked when the disk
+// filled up or the write failed on the way.
+std::size_t writeAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto result = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) break;
+    done += static_cast<std::size_t>(result);
+  }
+  return done;
+}
+
+// False for a file that an earlier run left in the middle of a record. Read
+// through a descriptor of its own: the one that appends is write-only.
+bool endsWithNewline(const std::filesystem::path& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;
+  char last = '\n';
+  if (::pread(fd, &last, 1, size - 1) != 1) last = '\n';
+  ::close(fd);
+  return last == '\n';
+}
+
 }  // namespace
 
 LogFileSink::LogFileSink(std::filesystem::path directory, std::uint64_t maximumFileSize,
@@ -52,14 +76,24 @@ LogFileSink::~LogFileSink() {
 void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
   const std::string date = localDateText(record.time);
   if (date != currentDate_) startDay(date, record.time);
-  if (file_ == nullptr && !openCurrentFile()) return;
+  if (fd_ < 0 && !openCurrentFile()) return;
 
   const std::string line = formatLogLine(
       record.time, levelOf(record.level), record.thread_id,
       record.source.filename == nullptr ? "" : record.source.filename, record.source.line,
       std::string_view(record.payload.data(), record.payload.size()));
-  const auto written = std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  // Written straight to the descriptor, not through a stdio buffer, so the
+  // sink knows how much of a record reached the file: when the disk had room
+  // for only part of it, the next record first ends that line instead of
+  // running on from it.
+  if (unfinishedLine_) {
+    // No room even for the end of that line: this record is lost.
+    if (writeAll(fd_, "\n") != 1) return;
+    unfinishedLine_ = false;
+    ++fileSize_;
+  }
+  const std::size_t written = writeAll(fd_, line);
+  unfinishedLine_ = written > 0 && written != line.size();
   fileSize_ += written;
   if (fileSize_ >= maximumFileSize_) {
     closeFile();
@@ -67,9 +101,7 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
   }
 }
 
-void LogFileSink::flush_() {
-  if (file_ != nullptr) std::fflush(file_);
-}
+void LogFileSink::flush_() {}
 
 void LogFileSink::startDay(const std::string& date, std::chrono::system_clock::time_point time) {
   closeFile();
@@ -121,20 +153,18 @@ bool LogFileSink::openCurrentFile() {
       continue;
     }
     ::fcntl(fd, F_SETFL, O_APPEND);
-    file_ = ::fdopen(fd, "a");
-    if (file_ == nullptr) {
-      ::close(fd);
-      return false;
-    }
+    fd_ = fd;
     fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    unfinishedLine_ = info.st_size > 0 && !endsWithNewline(path, info.st_size);
     return true;
   }
 }
 
 void LogFileSink::closeFile() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   fileSize_ = 0;
+  unfinishedLine_ = false;
 }
 
 std::filesystem::path LogFileSink::numberedPath(int number) const {

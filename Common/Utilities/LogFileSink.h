@@ -3,7 +3,6 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -42,8 +41,10 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   const int daysToKeep_;
   std::string currentDate_;
   int fileNumber_ = 0;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::uint64_t fileSize_ = 0;
+  // The last record reached the file only in part; its line is still open.
+  bool unfinishedLine_ = false;
 };
 
 }  // namespace vx

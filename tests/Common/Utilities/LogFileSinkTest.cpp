@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <spdlog/details/log_msg.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -17,6 +19,30 @@ namespace {
 
 using std::chrono::system_clock;
 namespace fs = std::filesystem;
+
+// Lets the files of this process grow only to a given size, as a disk that
+// fills up does: a write past it is cut short, or fails, instead of raising
+// the signal.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
 
 // Records written with chosen times into a sink on a temporary folder, in UTC.
 class LogFileSinkTest : public ::testing::Test {
@@ -120,6 +146,8 @@ TEST_F(LogFileSinkTest, RestartAppendsToTheFirstFileWithRoom) {
   EXPECT_EQ(contents("2024-03-05.log"), std::string(200, 'x'));
   const auto text = contents("2024-03-05(1).log");
   EXPECT_EQ(text.substr(0, 10), std::string(10, 'x'));
+  // The file ended inside a line: the record starts a line of its own.
+  EXPECT_EQ(text.substr(10, 12), "\n2024-03-05 ");
   EXPECT_NE(text.find("after restart\n"), std::string::npos);
 }
 
@@ -150,6 +178,31 @@ TEST_F(LogFileSinkTest, AnEntryThatIsNoFileIsPassedOver) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("beside it\n"), std::string::npos);
   }
+}
+
+// The part of a record that fit before the disk filled up ends its own line,
+// so the records written once there is room again each keep a line of their own.
+TEST_F(LogFileSinkTest, ARecordCutShortByAFullDiskDoesNotRunIntoTheNext) {
+  vx::LogFileSink sink(folder_.path());
+  write(sink, at(kMarch5 + 1), "before");
+  const auto file = folder_.path() / "2024-03-05.log";
+  const auto sizeBefore = fs::file_size(file);
+  {
+    ScopedFileSizeLimit limit(sizeBefore + 20);
+    EXPECT_NO_THROW(write(sink, at(kMarch5 + 2), "cut short"));
+    EXPECT_NO_THROW(write(sink, at(kMarch5 + 3), "no room at all"));
+  }
+  write(sink, at(kMarch5 + 4), "after");
+  write(sink, at(kMarch5 + 5), "next");
+
+  std::vector<std::string> lines;
+  std::stringstream text(contents("2024-03-05.log"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4U) << contents("2024-03-05.log");
+  EXPECT_EQ(lines[1], "2024-03-05 00:00:02.");
+  EXPECT_EQ(lines[2].substr(0, 24), "2024-03-05 00:00:04.000 ");
+  EXPECT_NE(lines[2].find(" - after"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find(" - next"), std::string::npos) << lines[3];
 }
 
 TEST_F(LogFileSinkTest, UnwritableFolderLosesRecordsWithoutFailing) {
