@@ -176,14 +176,40 @@ DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<Sqlite
       storeUUID_(std::move(storeUUID)),
       readers_(storeFile_) {
   context_.emplace(*database_);
+  watch_ = std::make_unique<SqliteDatabase>(storeFile_, SqliteDatabase::Access::readOnly);
+  watch_->exec("PRAGMA busy_timeout = 5000");
+  dataVersion_.emplace(watch_->prepare("PRAGMA data_version"));
+}
+
+std::optional<std::uint64_t> DomainModel::fileVersion() {
+  std::lock_guard lock(watchMutex_);
+  if (!dataVersion_) {
+    return std::nullopt;
+  }
+  dataVersion_->reset();
+  if (!dataVersion_->step()) {
+    return std::nullopt;
+  }
+  const auto version = static_cast<std::uint64_t>(dataVersion_->columnInt64(0));
+  dataVersion_->reset();
+  return version;
 }
 
 std::shared_ptr<const DbDomainSettings> DomainModel::readDomainSettings(std::int64_t domainRowId) {
-  // Taken before the read begins: a step saved meanwhile moves it on, so what
-  // this read finds is never found again under a later value.
+  // Both taken before the read begins: a step saved meanwhile, or a commit of
+  // another connection, moves one of them on, so what this read finds is never
+  // found again under a later pair. A store that cannot tell its version keeps nothing.
   const auto generation = generation_.current();
-  if (auto kept = keptSettings_.find(domainRowId, generation)) {
-    return kept;
+  std::optional<std::uint64_t> version;
+  try {
+    version = fileVersion();
+  } catch (const std::exception&) {
+  }
+  const DomainSettingsCache::Stamp stamp{generation, version.value_or(0)};
+  if (version) {
+    if (auto kept = keptSettings_.find(domainRowId, stamp)) {
+      return kept;
+    }
   }
   auto rows =
       read([domainRowId](DomainModelContext& context) -> std::shared_ptr<const DbDomainSettings> {
@@ -195,8 +221,8 @@ std::shared_ptr<const DbDomainSettings> DomainModel::readDomainSettings(std::int
         return std::make_shared<const DbDomainSettings>(
             DbDomainSettings{std::move(*record), std::move(settings)});
       });
-  if (rows && DomainModelGeneration::settled(generation)) {
-    keptSettings_.keep(domainRowId, generation, rows);
+  if (rows && version && DomainModelGeneration::settled(generation)) {
+    keptSettings_.keep(domainRowId, stamp, rows);
   }
   return rows;
 }
@@ -205,6 +231,11 @@ void DomainModel::close() {
   generation_.close();
   // The writer's connection, closed last, moves the log into the file and removes it.
   readers_.close();
+  {
+    std::lock_guard lock(watchMutex_);
+    dataVersion_.reset();
+    watch_.reset();
+  }
   context_.reset();
   database_.reset();
 }

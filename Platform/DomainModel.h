@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,9 +95,10 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
 
   // A domain record and its settings rows as one `read` finds them; nothing
   // when there is no such record. The rows are kept in memory: until a step
-  // saves something, the next read of the same record answers from memory
-  // without touching the file, so it too sees every step saved before it began
-  // and nothing of one still running. Thread-safe.
+  // saves something, or another connection to the file (another test instance
+  // on the same container) commits, the next read of the same record answers
+  // from memory, so it too sees every change saved before it began and nothing
+  // of one still running. Thread-safe.
   std::shared_ptr<const DbDomainSettings> readDomainSettings(std::int64_t domainRowId);
 
   // Ends the connections to the store file, so that everything saved is in the
@@ -129,6 +131,10 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
               std::string storeUUID);
   static std::shared_ptr<DomainModel> open(const std::filesystem::path& storeFile);
+  // Moves on whenever a connection other than the watch connection (this
+  // store's own writer included) has committed since the last look; none once
+  // closed.
+  std::optional<std::uint64_t> fileVersion();
 
   std::filesystem::path storeFile_;
   std::unique_ptr<SqliteDatabase> database_;
@@ -137,6 +143,11 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   std::optional<DomainModelContext> context_;
   DomainModelGeneration generation_;
   DomainSettingsCache keptSettings_;
+  // A read-only connection that only ever asks for the file's version, one
+  // caller at a time: its answers are comparable with each other only.
+  std::mutex watchMutex_;
+  std::unique_ptr<SqliteDatabase> watch_;
+  std::optional<SqliteStatement> dataVersion_;
   // Declared last, so that the readers end before the writer's connection.
   DomainModelReaders readers_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,21 +10,26 @@
 
 namespace vx::platform {
 
-// The last rows read of each domain, each under the store generation taken
-// before its read began (DomainModelGeneration). Rows are found only under the
-// very generation they were kept under. Thread-safe.
+// The last rows read of each domain, each under the store generation and the
+// file version taken before its read began (DomainModelGeneration, and what
+// the store's watch connection saw of other connections' commits). Rows are
+// found only under the very pair they were kept under. Thread-safe.
 class DomainSettingsCache {
  public:
-  std::shared_ptr<const DbDomainSettings> find(std::int64_t domainRowId,
-                                               std::uint64_t generation) const;
-  // Rows of an older generation than the newest kept can never be found again:
-  // they are not kept, and keeping a newer generation drops them.
-  void keep(std::int64_t domainRowId, std::uint64_t generation,
-            std::shared_ptr<const DbDomainSettings> rows);
+  struct Stamp {
+    std::uint64_t generation = 0;
+    std::uint64_t fileVersion = 0;
+    auto operator<=>(const Stamp&) const = default;
+  };
+
+  std::shared_ptr<const DbDomainSettings> find(std::int64_t domainRowId, Stamp stamp) const;
+  // Rows of an older stamp than the newest kept can never be found again:
+  // they are not kept, and keeping a newer stamp drops them.
+  void keep(std::int64_t domainRowId, Stamp stamp, std::shared_ptr<const DbDomainSettings> rows);
 
  private:
   mutable std::mutex mutex_;
-  std::uint64_t newest_ = 0;
+  Stamp newest_;
   std::map<std::int64_t, std::shared_ptr<const DbDomainSettings>> rows_;
 };
 

@@ -13,6 +13,7 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "Platform/DomainModel.h"
@@ -312,6 +313,55 @@ TEST_F(DomainModelTest, KeptDomainRowsLastUntilAStepSaves) {
     context.save();
   });
   EXPECT_EQ(model->readDomainSettings(domain.rowId), nullptr);
+}
+
+// Test instances of the backend share one container and so one store file:
+// rows kept by one give way to what another one's connection saves.
+TEST_F(DomainModelTest, KeptDomainRowsGiveWayToSavesOfAnotherConnection) {
+  auto model = DomainModel::load(storeFile_);
+  auto other = DomainModel::load(storeFile_);
+  const auto domain = savedDomainWithSetting(model, "first");
+  struct Case {
+    const char* name;
+    std::function<void(DomainModelContext&)> body;
+    std::optional<std::string> valueAfter;
+  };
+  const Case cases[] = {
+      {"reads only", [](DomainModelContext& context) { context.fetchDomains(); }, "first"},
+      {"saves the setting",
+       [&](DomainModelContext& context) {
+         context.upsertSetting(DbSetting{0, domain.rowId, 1, "second", 0, 0, 0, 0});
+         context.save();
+       },
+       "second"},
+      {"saves another record",
+       [](DomainModelContext& context) {
+         context.insertDomain("app#1", 0);
+         context.save();
+       },
+       "second"},
+      {"deletes the record",
+       [&](DomainModelContext& context) {
+         context.deleteDomain(domain.rowId);
+         context.save();
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = model->readDomainSettings(domain.rowId);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(model->readDomainSettings(domain.rowId), before) << "read again from memory";
+    step(other, c.body);
+    const auto after = model->readDomainSettings(domain.rowId);
+    if (!c.valueAfter) {
+      EXPECT_EQ(after, nullptr);
+      continue;
+    }
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->settings.size(), 1u);
+    EXPECT_EQ(after->settings[0].value, *c.valueAfter);
+  }
 }
 
 // A writer saves a pair of rows in each step, some steps failing after their
