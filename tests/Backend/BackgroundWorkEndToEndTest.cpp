@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,20 @@ using testing::FakeWebSocketEndpoint;
 // What a mounted domain's background work does after a restart, as the
 // other processes see it on the socket: pushed lock events on the domain's
 // sync-change stream, remote-management messages on its event stream.
-class BackgroundWorkEndToEndTest : public test::MountedDomainBackendFixture {};
+class BackgroundWorkEndToEndTest : public test::MountedDomainBackendFixture {
+ protected:
+  // The server hands out one remote-management command (the inside of its
+  // <rmc_command> element) at the first poll; later polls find nothing new.
+  void handOutCommandOnce(const std::string& command) {
+    server_.reply("/core/ackrmccommands",
+                  FakeReply::xml("<commands><command><result>1</result></command></commands>"));
+    auto handedOut = std::make_shared<std::atomic<bool>>(false);
+    server_.on("/core/getrmccommands", [handedOut, command](const auto&) {
+      if (handedOut->exchange(true)) return FakeReply::xml("<xml></xml>");
+      return FakeReply::xml("<xml><rmc_command>" + command + "</rmc_command></xml>");
+    });
+  }
+};
 
 TEST_F(BackgroundWorkEndToEndTest, PushedLockEventsReachTheSyncChangeStream) {
   FakeWebSocketEndpoint endpoint;
@@ -58,17 +72,9 @@ TEST_F(BackgroundWorkEndToEndTest, PushedLockEventsReachTheSyncChangeStream) {
 }
 
 TEST_F(BackgroundWorkEndToEndTest, ARemoteMessageCommandIsShownOnTheEventStream) {
-  server_.reply("/core/ackrmccommands",
-                FakeReply::xml("<commands><command><result>1</result></command></commands>"));
-  // The command comes once; later polls find nothing new.
-  std::atomic<bool> handedOut = false;
-  server_.on("/core/getrmccommands", [&](const auto&) {
-    if (handedOut.exchange(true)) return FakeReply::xml("<xml></xml>");
-    return FakeReply::xml(
-        "<xml><rmc_command><rid>7</rid><remote_command_id>10000</remote_command_id>"
-        "<message>Maintenance at 18:00</message><payload><![CDATA[]]></payload>"
-        "</rmc_command></xml>");
-  });
+  handOutCommandOnce(
+      "<rid>7</rid><remote_command_id>10000</remote_command_id>"
+      "<message>Maintenance at 18:00</message><payload><![CDATA[]]></payload>");
   seedMountedDomain();
   startBackend();
   GetEventParams request;
@@ -111,15 +117,9 @@ TEST_F(BackgroundWorkEndToEndTest, TheChannelsTokensStayOutOfTheLogAtDebugLevel)
 // process as before, and leaves no part of the archive in the container,
 // where nothing would ever remove it.
 TEST_F(BackgroundWorkEndToEndTest, AStopWhileTheLogsArePackedLeavesNoPartOfTheArchive) {
-  server_.reply("/core/ackrmccommands",
-                FakeReply::xml("<commands><command><result>1</result></command></commands>"));
-  std::atomic<bool> handedOut = false;
-  server_.on("/core/getrmccommands", [&](const auto&) {
-    if (handedOut.exchange(true)) return FakeReply::xml("<xml></xml>");
-    return FakeReply::xml(
-        "<xml><rmc_command><rid>8</rid><remote_command_id>10012</remote_command_id>"
-        "<message></message><payload><![CDATA[/EXTERNAL/logs]]></payload></rmc_command></xml>");
-  });
+  handOutCommandOnce(
+      "<rid>8</rid><remote_command_id>10012</remote_command_id>"
+      "<message></message><payload><![CDATA[/EXTERNAL/logs]]></payload>");
   // Long to pack; outside the folder whose old days the log prunes.
   const auto extra = container_ / "Logs" / "Extra";
   std::filesystem::create_directories(extra);
