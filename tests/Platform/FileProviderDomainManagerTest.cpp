@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "Platform/FileProviderDomainManager.h"
+#include "tests/fixtures/PipeRelease.h"
 
 namespace vx::platform {
 namespace {
@@ -99,10 +99,8 @@ TEST_F(FileProviderDomainManagerTest, SomethingElseInPlaceOfTheRegistryFailsNami
         return std::string(failure.what());
       }
     });
-    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (!test::endedWithoutPipeWriter(opening, file_, std::chrono::seconds(10))) {
       ADD_FAILURE() << "the open waited";
-      // Lets a reader that waits for a writer go on, so that the test ends.
-      ::close(::open(file_.c_str(), O_WRONLY | O_NONBLOCK));
     }
     EXPECT_EQ(opening.get(),
               "Reading " + file_.string() + ": not a regular file: Invalid argument");

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include "tests/Common/Utilities/TestCaseName.h"
 #include "tests/fixtures/FakeServerClient.h"
 #include "tests/fixtures/FakeUploadReceiver.h"
+#include "tests/fixtures/PipeRelease.h"
 
 namespace vx {
 namespace {
@@ -276,11 +276,7 @@ TEST_F(VaultrixRESTUploadTest, APipeOrAFolderInTheFilesPlaceFailsWithoutWaiting)
       }
       return false;
     });
-    if (failed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-      // Lets the waiting open go on, so that the test can end.
-      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-      failed.wait();
-      if (writer >= 0) ::close(writer);
+    if (!test::endedWithoutPipeWriter(failed, pipe)) {
       ADD_FAILURE() << place << " held the upload";
       continue;
     }

@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "Common/Utilities/Zipper.h"
 #include "tests/Common/Utilities/LogLinesCapture.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
+#include "tests/fixtures/PipeRelease.h"
 #include "tests/fixtures/ZipArchiveEntries.h"
 
 namespace vx {
@@ -139,13 +138,7 @@ TEST_F(ZipperTest, APipeInAListedFilesPlaceFailsTheArchiveWithoutWaiting) {
     }
     return true;
   });
-  if (written.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    // Lets the waiting open go on, so that the test can end.
-    const int writer = ::open(replaced.c_str(), O_WRONLY | O_NONBLOCK);
-    written.wait();
-    if (writer >= 0) ::close(writer);
-    FAIL() << "the pipe held the archive";
-  }
+  if (!test::endedWithoutPipeWriter(written, replaced)) FAIL() << "the pipe held the archive";
   EXPECT_FALSE(written.get());
   EXPECT_EQ(namesIn(root_.path()), (std::vector<std::string>{"Logs", "outside"}));
 }
