@@ -9,6 +9,7 @@
 #include "Common/Server/Http/CurlShare.h"
 #include "Common/Server/Http/CurlTrust.h"
 #include "Common/Server/Http/DownloadFile.h"
+#include "Common/Server/Http/ProxyInfo.h"
 
 namespace vx {
 namespace {
@@ -73,7 +74,10 @@ void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
   if (configuration.proxy) {
     const ProxySettings& proxy = *configuration.proxy;
-    curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.host.c_str());
+    // An empty host would switch the proxy off and send the request straight to
+    // the server; a proxy without a host fails like one that resolves nowhere.
+    const std::string host = proxy.host.empty() ? ProxyInfo::placeholderHost : proxy.host;
+    curl_easy_setopt(easy_, CURLOPT_PROXY, host.c_str());
     if (proxy.port > 0) curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
     curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
     if (!proxy.userName.empty() || !proxy.password.empty()) {

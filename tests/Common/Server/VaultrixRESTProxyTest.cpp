@@ -47,5 +47,19 @@ TEST(VaultrixRESTProxyTest, RequestsGoThroughTheProxyAndItsCredentialsStayThere)
   EXPECT_EQ(server.requestCount(kProxiedPath), 2u);
 }
 
+TEST(VaultrixRESTProxyTest, AnEnabledProxyWithoutAHostNeverLetsARequestGoDirect) {
+  FakeVaultrixServer server;
+  server.reply(kProxiedPath, "<xml/>");
+  // The settings give an empty text for a cleared field and none for a field never set.
+  for (const auto& host : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    ProxyInfo proxy = ProxyInfo::make(true, host, 3128, "proxyuser", "proxypass");
+    EXPECT_EQ(
+        systemStatusThrough(server, proxy),
+        "HttpError transport " + std::to_string(CFNetworkErrorCode::httpProxyConnectionFailure))
+        << "host " << (host ? "\"" + *host + "\"" : "none");
+  }
+  EXPECT_EQ(server.requestCount(kProxiedPath), 0u);
+}
+
 }  // namespace
 }  // namespace vx
