@@ -61,5 +61,18 @@ TEST(VaultrixRESTProxyTest, AnEnabledProxyWithoutAHostNeverLetsARequestGoDirect)
   EXPECT_EQ(server.requestCount(kProxiedPath), 0u);
 }
 
+TEST(VaultrixRESTProxyTest, AProxyGivenAsAnIPv6AddressIsReached) {
+  if (!TinyProxy::available()) GTEST_SKIP() << "tinyproxy is not installed";
+  TinyProxy proxy("proxyuser", "proxypass");
+  FakeVaultrixServer server;
+  server.reply(kProxiedPath, "<xml/>");
+  // The mapped form of the loopback address reaches the proxy's IPv4 listener.
+  for (const char* host : {"::ffff:127.0.0.1", "[::ffff:127.0.0.1]"}) {
+    ProxyInfo info = ProxyInfo::make(true, host, proxy.port(), "proxyuser", "proxypass");
+    EXPECT_EQ(systemStatusThrough(server, info), "ok xml") << host;
+  }
+  EXPECT_EQ(server.requestCount(kProxiedPath), 2u);
+}
+
 }  // namespace
 }  // namespace vx
