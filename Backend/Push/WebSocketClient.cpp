@@ -38,7 +38,10 @@ boost::asio::awaitable<std::shared_ptr<WebSocketClient>> WebSocketClient::make(
     return Service::pushNetworkConnectionError(domain, kind);
   };
   client->networkErrorManager_ = NetworkErrorManagerRegistry::shared().manager(domain, push);
-  auto connection = WebSocketTask::make(std::move(webSocketInfo));
+  // The channel goes through the domain's proxy, as its REST calls do.
+  auto connection = WebSocketTask::make(
+      std::move(webSocketInfo),
+      client->httpConnector_ ? client->httpConnector_->proxyI.settings() : std::nullopt);
   connection->setDelegate(client);
   client->webSocketConnection_ = std::move(connection);
   co_return client;

@@ -15,11 +15,9 @@ SessionConfiguration makeConfiguration(const std::shared_ptr<MemoryCookieStorage
   logDebug("Waiting for connectivity :" + std::string(waitsForConnectivity ? "true" : "false"));
   configuration.waitsForConnectivity = waitsForConnectivity;
   configuration.requestTimeoutSeconds = 60;
-  if (proxy.enabled) {
-    // The credentials travel in the proxy handshake only; no request to the
-    // file server carries them.
-    configuration.proxy = ProxySettings{proxy.url, proxy.port, proxy.userName, proxy.password};
-  }
+  // The credentials travel in the proxy handshake only; no request to the
+  // file server carries them.
+  configuration.proxy = proxy.settings();
   return configuration;
 }
 

@@ -14,4 +14,9 @@ ProxyInfo ProxyInfo::make(std::optional<bool> enabled, std::optional<std::string
   return info;
 }
 
+std::optional<ProxySettings> ProxyInfo::settings() const {
+  if (!enabled) return std::nullopt;
+  return ProxySettings{url, port, userName, password};
+}
+
 }  // namespace vx

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Common/Server/Http/ProxySettings.h"
+
 namespace vx {
 
 // The HTTP proxy of a client object.
@@ -20,6 +22,9 @@ struct ProxyInfo {
   static ProxyInfo make(std::optional<bool> enabled, std::optional<std::string> url,
                         std::optional<std::int64_t> port, std::optional<std::string> userName,
                         std::optional<std::string> password);
+
+  // What the connections of a client go through: none when not enabled.
+  std::optional<ProxySettings> settings() const;
 };
 
 }  // namespace vx

@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "Common/Server/Http/ClientTlsContext.h"
+#include "Common/Server/Http/ProxySettings.h"
 #include "Common/Server/Http/SessionConfiguration.h"
 #include "Common/Server/WebSocket/WebSocketFailure.h"
 #include "Common/Server/WebSocket/WebSocketSessionTask.h"
@@ -53,8 +54,10 @@ class BeastSessionTask final : public WebSocketSessionTask,
   static constexpr bool secure = std::is_same_v<Layer, TlsStream>;
 
   BeastSessionTask(WebSocketURL url, CallbackQueue callbackQueue,
-                   std::weak_ptr<WebSocketSessionDelegate> delegate)
+                   std::weak_ptr<WebSocketSessionDelegate> delegate,
+                   std::optional<ProxySettings> proxy)
       : url_(std::move(url)),
+        proxy_(std::move(proxy)),
         delegate_(std::move(delegate)),
         strand_(std::move(callbackQueue)),
         resolver_(strand_) {
@@ -196,6 +199,8 @@ class BeastSessionTask final : public WebSocketSessionTask,
   asio::awaitable<void> closeHandshake(std::uint16_t code, std::string reason);
 
   const WebSocketURL url_;
+  // The HTTP proxy that the connection goes through, when the domain has one.
+  const std::optional<ProxySettings> proxy_;
   const std::weak_ptr<WebSocketSessionDelegate> delegate_;
   // Everything below is touched on the strand only.
   CallbackQueue strand_;

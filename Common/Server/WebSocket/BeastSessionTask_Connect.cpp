@@ -1,4 +1,5 @@
 #include "Common/Server/WebSocket/BeastSessionTask.h"
+#include "Common/Server/WebSocket/ProxyTunnel.h"
 
 namespace vx::beast_session {
 
@@ -7,13 +8,26 @@ asio::awaitable<void> BeastSessionTask<Layer>::connectSteps() {
   boost::system::error_code error;
   if (!url_.isSupported()) co_return fail(Step::unsupportedURL, error);
   if (tlsSetUpError_) co_return fail(Step::tlsHandshake, tlsSetUpError_);
+  // Through a proxy, the first connection goes to the proxy, which then opens
+  // the tunnel to the server that the rest of the steps speak to.
+  std::optional<ProxyAddress> proxyAddress;
+  if (proxy_) {
+    proxyAddress = ProxyAddress::of(*proxy_);
+    if (!proxyAddress) co_return fail(Step::unsupportedURL, error);
+  }
+  const std::string& host = proxyAddress ? proxyAddress->host : url_.host;
+  const std::string& port = proxyAddress ? proxyAddress->port : url_.port;
   auto redirect = asio::redirect_error(asio::use_awaitable, error);
-  auto endpoints = co_await resolver_.async_resolve(url_.host, url_.port, redirect);
+  auto endpoints = co_await resolver_.async_resolve(host, port, redirect);
   if (error || stopped_) co_return fail(Step::resolve, error ? error : abortedError());
   auto& tcp = beast::get_lowest_layer(*stream_);
   tcp.expires_after(connectTimeout());
   co_await tcp.async_connect(endpoints, redirect);
   if (error || stopped_) co_return fail(Step::connect, error ? error : abortedError());
+  if (proxy_) {
+    error = co_await openProxyTunnel(tcp, *proxy_, url_);
+    if (error || stopped_) co_return fail(Step::connect, error ? error : abortedError());
+  }
   if constexpr (secure) {
     SSL* ssl = stream_->next_layer().native_handle();
     if (!ClientTlsContext::expectHost(ssl, url_.host)) {

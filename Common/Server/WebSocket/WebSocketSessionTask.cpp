@@ -16,14 +16,14 @@ std::size_t WebSocketSessionTask::liveCount() {
 }
 
 std::shared_ptr<WebSocketSessionTask> WebSocketSessionTask::make(
-    WebSocketURL url, CallbackQueue callbackQueue,
-    std::weak_ptr<WebSocketSessionDelegate> delegate) {
+    WebSocketURL url, CallbackQueue callbackQueue, std::weak_ptr<WebSocketSessionDelegate> delegate,
+    std::optional<ProxySettings> proxy) {
   if (url.isSecure()) {
     return std::make_shared<beast_session::BeastSessionTask<beast_session::TlsStream>>(
-        std::move(url), std::move(callbackQueue), std::move(delegate));
+        std::move(url), std::move(callbackQueue), std::move(delegate), std::move(proxy));
   }
   return std::make_shared<beast_session::BeastSessionTask<boost::beast::tcp_stream>>(
-      std::move(url), std::move(callbackQueue), std::move(delegate));
+      std::move(url), std::move(callbackQueue), std::move(delegate), std::move(proxy));
 }
 
 }  // namespace vx

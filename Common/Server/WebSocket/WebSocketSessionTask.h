@@ -4,15 +4,18 @@
 #include <boost/asio/strand.hpp>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "Common/Server/Http/ProxySettings.h"
 #include "Common/Server/WebSocket/WebSocketSessionDelegate.h"
 #include "Common/Server/WebSocket/WebSocketURL.h"
 
 namespace vx {
 
 // One WebSocket connection to one address (TLS for wss, verified as the REST
-// client does; no proxy). Its I/O and its reports run on the owner's callback
+// client does; through the HTTP proxy when one is given, as the REST calls of
+// the same domain go). Its I/O and its reports run on the owner's callback
 // queue, so a report runs on the thread that read the frame, right after it.
 // Reads are armed one by one: the connection reads (and so answers the
 // server's pings) only while at least one read is armed, and each message or
@@ -24,7 +27,8 @@ class WebSocketSessionTask {
 
   static std::shared_ptr<WebSocketSessionTask> make(
       WebSocketURL url, CallbackQueue callbackQueue,
-      std::weak_ptr<WebSocketSessionDelegate> delegate);
+      std::weak_ptr<WebSocketSessionDelegate> delegate,
+      std::optional<ProxySettings> proxy = std::nullopt);
   virtual ~WebSocketSessionTask() = default;
 
   // Connections not yet destroyed: a closed one ends on the worker threads a

@@ -9,13 +9,16 @@
 
 namespace vx {
 
-std::shared_ptr<WebSocketTask> WebSocketTask::make(WebSocketInfo webSocketInfo) {
-  return std::shared_ptr<WebSocketTask>(new WebSocketTask(std::move(webSocketInfo)));
+std::shared_ptr<WebSocketTask> WebSocketTask::make(WebSocketInfo webSocketInfo,
+                                                   std::optional<ProxySettings> proxy) {
+  return std::shared_ptr<WebSocketTask>(
+      new WebSocketTask(std::move(webSocketInfo), std::move(proxy)));
 }
 
-WebSocketTask::WebSocketTask(WebSocketInfo webSocketInfo)
+WebSocketTask::WebSocketTask(WebSocketInfo webSocketInfo, std::optional<ProxySettings> proxy)
     : delegateQueue_(boost::asio::make_strand(platform::poolExecutor())),
-      infoManager_(std::move(webSocketInfo)) {}
+      infoManager_(std::move(webSocketInfo)),
+      proxy_(std::move(proxy)) {}
 
 WebSocketTask::~WebSocketTask() {
   // Nobody is left to read the connection: close it rather than leave it open.
@@ -39,7 +42,7 @@ boost::asio::awaitable<void> WebSocketTask::connect() {
     std::lock_guard lock(mutex_);
     if (url) {
       std::weak_ptr<WebSocketSessionDelegate> reportsTo = shared_from_this();
-      task = WebSocketSessionTask::make(*url, delegateQueue_, std::move(reportsTo));
+      task = WebSocketSessionTask::make(*url, delegateQueue_, std::move(reportsTo), proxy_);
       opened_ = true;
     }
     replaced = std::exchange(webSocketTask_, task);

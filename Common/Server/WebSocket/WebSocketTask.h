@@ -23,7 +23,9 @@ class WebSocketTask final : public WebSocketConnection,
                             public WebSocketSessionDelegate,
                             public std::enable_shared_from_this<WebSocketTask> {
  public:
-  static std::shared_ptr<WebSocketTask> make(WebSocketInfo webSocketInfo);
+  // Every connection goes through `proxy` when one is given.
+  static std::shared_ptr<WebSocketTask> make(WebSocketInfo webSocketInfo,
+                                             std::optional<ProxySettings> proxy = std::nullopt);
   ~WebSocketTask() override;
   WebSocketTask(const WebSocketTask&) = delete;
   WebSocketTask& operator=(const WebSocketTask&) = delete;
@@ -61,7 +63,7 @@ class WebSocketTask final : public WebSocketConnection,
   static constexpr const char* closeReason = "OneVX closed websocket";
 
  private:
-  explicit WebSocketTask(WebSocketInfo webSocketInfo);
+  WebSocketTask(WebSocketInfo webSocketInfo, std::optional<ProxySettings> proxy);
 
   void sendAuthMessageToServer(std::string payload);
   bool isCurrent(const std::shared_ptr<WebSocketSessionTask>& task) const;
@@ -72,6 +74,7 @@ class WebSocketTask final : public WebSocketConnection,
   // handler at a time: the reports keep the order of the frames.
   boost::asio::strand<boost::asio::any_io_executor> delegateQueue_;
   WebSocketInfoManager infoManager_;
+  const std::optional<ProxySettings> proxy_;
   mutable std::mutex mutex_;
   std::shared_ptr<WebSocketConnectionDelegate> delegate_;
   std::shared_ptr<WebSocketSessionTask> webSocketTask_;

@@ -15,6 +15,7 @@
 #include "tests/fixtures/FakeWebSocketEndpoint.h"
 #include "tests/fixtures/RestClientFixture.h"
 #include "tests/fixtures/RunAwaitable.h"
+#include "tests/fixtures/TinyProxy.h"
 
 namespace vx {
 namespace {
@@ -154,6 +155,33 @@ TEST_F(WebSocketTaskTest, StartConnectsOnceAuthenticatesAndDeliversInArrivalOrde
   EXPECT_EQ(log_.count("Got string: two"), 1u);
   // A data message is logged by its size only.
   EXPECT_EQ(log_.count("Got data: 3 bytes"), 1u);
+}
+
+// The channel goes through the domain's proxy: with the proxy's credentials
+// the tunnel opens; with wrong ones nothing reaches the server around it.
+TEST_F(WebSocketTaskTest, ConnectionsGoThroughTheProxyWithItsCredentials) {
+  if (!testing::TinyProxy::available()) GTEST_SKIP() << "tinyproxy is not installed";
+  testing::TinyProxy proxy("proxyuser", "proxypass");
+  FakeWebSocketEndpoint endpoint;
+  const std::string refused = "error " + std::to_string(UrlErrorCode::cannotConnectToHost);
+  struct Case {
+    const char* password;
+    std::string event;
+    std::size_t connections;
+  };
+  for (const auto& c : {Case{"nope", refused, 0}, Case{"proxypass", "connected", 1}}) {
+    auto delegate = std::make_shared<RecordingDelegate>(false);
+    auto task =
+        WebSocketTask::make({endpoint.url(), "tok-1"},
+                            ProxySettings{"127.0.0.1", proxy.port(), "proxyuser", c.password});
+    task->setDelegate(delegate);
+    task->start();
+    ASSERT_TRUE(delegate->waitForCount(1)) << c.password;
+    EXPECT_EQ(delegate->events().front(), c.event) << c.password;
+    EXPECT_EQ(endpoint.record().connections.size(), c.connections) << c.password;
+    task->closeSocket();
+  }
+  ASSERT_TRUE(endpoint.waitForAuthentication(0));
 }
 
 TEST_F(WebSocketTaskTest, StartAndOpenArmOneReadEach) {
