@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <boost/asio/ip/address_v6.hpp>
 #include <cstring>
 
 #include "Common/Server/Errors/CurlErrorTable.h"
@@ -10,7 +9,6 @@
 #include "Common/Server/Http/CurlShare.h"
 #include "Common/Server/Http/CurlTrust.h"
 #include "Common/Server/Http/DownloadFile.h"
-#include "Common/Server/Http/ProxyInfo.h"
 
 namespace vx {
 namespace {
@@ -21,16 +19,6 @@ std::string trimLine(const char* data, std::size_t length) {
     line.pop_back();
   }
   return line;
-}
-
-std::string proxyHostFor(const std::string& host) {
-  // An empty host would switch the proxy off and send the request straight to
-  // the server; a proxy without a host fails like one that resolves nowhere.
-  if (host.empty()) return ProxyInfo::placeholderHost;
-  // libcurl reads the colons of a bare IPv6 address as a port separator.
-  boost::system::error_code notAnAddress;
-  boost::asio::ip::make_address_v6(host, notAnAddress);
-  return notAnAddress ? host : "[" + host + "]";
 }
 
 }  // namespace
@@ -85,7 +73,7 @@ void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
   if (configuration.proxy) {
     const ProxySettings& proxy = *configuration.proxy;
-    const std::string host = proxyHostFor(proxy.host);
+    const std::string host = proxy.transportHost();
     curl_easy_setopt(easy_, CURLOPT_PROXY, host.c_str());
     if (proxy.port > 0) curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
     curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <boost/asio/ip/address_v6.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -12,7 +11,6 @@
 #include <boost/url/parse.hpp>
 #include <span>
 
-#include "Common/Server/Http/ProxyInfo.h"
 #include "Platform/Base64.h"
 
 namespace vx {
@@ -35,16 +33,6 @@ class ProxyTunnelCategory final : public boost::system::error_category {
   }
 };
 
-bool isIPv6(const std::string& host) {
-  boost::system::error_code notAnAddress;
-  boost::asio::ip::make_address_v6(host, notAnAddress);
-  return !notAnAddress;
-}
-
-std::string bracketed(const std::string& host) {
-  return isIPv6(host) ? "[" + host + "]" : host;
-}
-
 std::optional<std::string> settingPort(std::int64_t port) {
   if (port <= 0) return kDefaultProxyPort;
   if (port > 65535) return std::nullopt;
@@ -54,10 +42,9 @@ std::optional<std::string> settingPort(std::int64_t port) {
 }  // namespace
 
 std::optional<ProxyAddress> ProxyAddress::of(const ProxySettings& proxy) {
-  std::string text = proxy.host.empty() ? ProxyInfo::placeholderHost : proxy.host;
+  std::string text = proxy.transportHost();
   const auto fallbackPort = settingPort(proxy.port);
   if (!fallbackPort) return std::nullopt;
-  if (isIPv6(text)) return ProxyAddress{text, *fallbackPort};
   if (const auto schemeEnd = text.find("://"); schemeEnd != std::string::npos) {
     if (strcasecmp(text.substr(0, schemeEnd).c_str(), "http") != 0) return std::nullopt;
     text.erase(0, schemeEnd + 3);
@@ -79,7 +66,7 @@ const boost::system::error_category& proxyTunnelCategory() {
 boost::asio::awaitable<boost::system::error_code> openProxyTunnel(boost::beast::tcp_stream& tcp,
                                                                   const ProxySettings& proxy,
                                                                   const WebSocketURL& target) {
-  const std::string authority = bracketed(target.host) + ":" + target.port;
+  const std::string authority = bracketedIfIPv6(target.host) + ":" + target.port;
   http::request<http::empty_body> request{http::verb::connect, authority, 11};
   request.set(http::field::host, authority);
   if (!proxy.userName.empty() || !proxy.password.empty()) {
