@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "Platform/FileDescriptor.h"
 
@@ -134,17 +136,20 @@ SecretStore::Status SecretStore::add(std::string_view service, std::string_view 
     return folder;
   }
   const auto file = itemFile(service, accessGroup);
-  auto partial = file;
-  partial += ".new";
-  ::unlink(partial.c_str());
+  // A name of this writer's own: backends that share the store may add the
+  // same item at the same moment, and a shared name would let one link the
+  // other's file, or remove it, while that one is still being written.
+  std::string partial = (folder_ / ("." + file.filename().string() + ".XXXXXX")).string();
   Status status = success;
   {
-    FileDescriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             S_IRUSR | S_IWUSR));
+    FileDescriptor fd(::mkostemp(partial.data(), O_CLOEXEC));
     if (fd.get() < 0) {
       return ioError;
     }
-    if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
+      status = ioError;
+    }
+    if (status == success && (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0)) {
       status = ioError;
     }
   }

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <latch>
+#include <thread>
 
 #include "Platform/SecretStore.h"
 
@@ -73,6 +76,49 @@ TEST_F(SecretStoreTest, ItemsOthersCouldReadAreRefused) {
   // Nor is a named pipe waited on until someone writes to it.
   ASSERT_EQ(::mkfifo(store.itemFile("svc", "pipe").c_str(), 0600), 0);
   EXPECT_EQ(store.find("svc", "pipe").status, SecretStore::insecureItem);
+}
+
+// Processes that find no item at the same moment each add their own, as two
+// backends sharing the store do on their first sealed write: exactly one wins,
+// and the item then holds the winner's bytes, so that no process goes on with
+// a secret that the store does not hold.
+TEST_F(SecretStoreTest, ItemsAddedAtOnceLeaveExactlyTheWinnersBytes) {
+  constexpr int writers = 8;
+  for (int round = 0; round < 50; ++round) {
+    std::vector<SecretStore::Status> statuses(writers, SecretStore::success);
+    std::latch go(writers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i) {
+      threads.emplace_back([&, i] {
+        const SecretStore store(root_ / "keychain");
+        const std::vector<std::uint8_t> data(64, static_cast<std::uint8_t>('a' + i));
+        go.arrive_and_wait();
+        statuses[i] = store.add("svc", "group", data);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+
+    const SecretStore store(root_ / "keychain");
+    const auto found = store.find("svc", "group");
+    ASSERT_EQ(found.status, SecretStore::success) << "round " << round;
+    int winners = 0;
+    for (int i = 0; i < writers; ++i) {
+      if (statuses[i] == SecretStore::success) {
+        ++winners;
+        EXPECT_EQ(found.data, std::vector<std::uint8_t>(64, static_cast<std::uint8_t>('a' + i)))
+            << "round " << round;
+      } else {
+        EXPECT_EQ(statuses[i], SecretStore::duplicateItem) << "round " << round;
+      }
+    }
+    ASSERT_EQ(winners, 1) << "round " << round;
+    // Nothing of the losers stays behind beside the item.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(store.folder()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "round " << round;
+    ASSERT_EQ(store.remove("svc", "group"), SecretStore::success);
+  }
 }
 
 }  // namespace
