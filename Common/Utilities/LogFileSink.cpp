@@ -76,6 +76,12 @@ LogFileSink::~LogFileSink() {
 void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
   const std::string date = localDateText(record.time);
   if (date != currentDate_) startDay(date, record.time);
+  // Other backends on the container append to the same file: it is full by
+  // what it holds, not by what this process wrote into it.
+  if (fd_ >= 0 && fileSizeOnDisk() >= maximumFileSize_) {
+    closeFile();
+    ++fileNumber_;
+  }
   if (fd_ < 0 && !openCurrentFile()) return;
 
   const std::string line = formatLogLine(
@@ -158,6 +164,12 @@ bool LogFileSink::openCurrentFile() {
     unfinishedLine_ = info.st_size > 0 && !endsWithNewline(path, info.st_size);
     return true;
   }
+}
+
+std::uint64_t LogFileSink::fileSizeOnDisk() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return fileSize_;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 void LogFileSink::closeFile() {

@@ -34,6 +34,7 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   void prune(std::chrono::system_clock::time_point time);
   bool openCurrentFile();
   void closeFile();
+  std::uint64_t fileSizeOnDisk() const;
   std::filesystem::path numberedPath(int number) const;
 
   const std::filesystem::path directory_;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -135,6 +136,32 @@ TEST_F(LogFileSinkTest, FullFilesRollOverToNumberedNames) {
   EXPECT_NE(contents("2024-03-05.log").find("record 1\n"), std::string::npos);
   EXPECT_NE(contents("2024-03-05(1).log").find("record 2\n"), std::string::npos);
   EXPECT_NE(contents("2024-03-05(2).log").find("record 4\n"), std::string::npos);
+}
+
+// Test-mode backends share one Logs folder: a file counts as full by what it
+// holds, also when other writers filled it, so that it is never written past
+// its size and every writer moves on to the same next file.
+TEST_F(LogFileSinkTest, FilesFilledByAnotherWriterRollOverToo) {
+  vx::LogFileSink first(folder_.path(), 120);
+  vx::LogFileSink second(folder_.path(), 120);
+  for (int i = 0; i < 6; ++i) {
+    write(i % 2 == 0 ? first : second, at(kMarch5 + 10 + i), "record " + std::to_string(i));
+  }
+
+  EXPECT_EQ(fileNames(),
+            (std::set<std::string>{"2024-03-05.log", "2024-03-05(1).log", "2024-03-05(2).log"}));
+  for (const auto& [name, records] :
+       std::vector<std::pair<std::string, std::vector<int>>>{{"2024-03-05.log", {0, 1}},
+                                                             {"2024-03-05(1).log", {2, 3}},
+                                                             {"2024-03-05(2).log", {4, 5}}}) {
+    const auto text = contents(name);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << name << ":\n" << text;
+    for (const int record : records) {
+      EXPECT_NE(text.find("record " + std::to_string(record) + "\n"), std::string::npos)
+          << name << ":\n"
+          << text;
+    }
+  }
 }
 
 TEST_F(LogFileSinkTest, RestartAppendsToTheFirstFileWithRoom) {
