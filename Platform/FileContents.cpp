@@ -38,4 +38,16 @@ std::string fileContents(int fd, const std::filesystem::path& path,
   }
 }
 
+std::size_t writeFully(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t result = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (result < 0 && errno == EINTR) continue;
+    if (result == 0) errno = ENOSPC;
+    if (result <= 0) break;
+    done += static_cast<std::size_t>(result);
+  }
+  return done;
+}
+
 }  // namespace vx::platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vx::platform {
 
@@ -15,5 +16,10 @@ std::string fileContents(const std::filesystem::path& path);
 // without reading the rest: a device in a file's place never ends.
 std::string fileContents(int fd, const std::filesystem::path& path,
                          std::optional<std::size_t> maxBytes = std::nullopt);
+
+// Writes all of `bytes` to `fd`, going on after interrupted and partial
+// writes. The count that reached the file: fewer when a write failed, errno
+// then saying why (ENOSPC for a write that took nothing without an error).
+std::size_t writeFully(int fd, std::string_view bytes);
 
 }  // namespace vx::platform

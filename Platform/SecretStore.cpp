@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/FileContents.h"
 #include "Platform/FileDescriptor.h"
 
 namespace vx::platform {
@@ -35,21 +36,6 @@ void escapeInto(std::string& name, std::string_view part) {
       name += hex[byte & 0x0F];
     }
   }
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const auto written = ::write(fd, data.data() + done, data.size() - done);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -149,7 +135,9 @@ SecretStore::Status SecretStore::add(std::string_view service, std::string_view 
     if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
       status = ioError;
     }
-    if (status == success && (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0)) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    if (status == success &&
+        (writeFully(fd.get(), bytes) != bytes.size() || ::fsync(fd.get()) != 0)) {
       status = ioError;
     }
   }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Common/Utilities/Constants.h"
+#include "Platform/FileContents.h"
 
 namespace vx::imagefolder {
 namespace {
@@ -53,13 +54,7 @@ void replaceFile(const std::filesystem::path& target, std::string_view bytes) {
     errno = saved;
     fail(what);
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const auto result = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result < 0) discard("Cannot write " + temporary);
-    written += static_cast<std::size_t>(result);
-  }
+  if (platform::writeFully(fd, bytes) != bytes.size()) discard("Cannot write " + temporary);
   if (::fchmod(fd, 0644) != 0) discard("Cannot set the mode of " + temporary);
   if (::close(fd) != 0) {
     const int saved = errno;

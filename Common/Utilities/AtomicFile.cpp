@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "Platform/FileContents.h"
+
 namespace vx {
 
 namespace {
@@ -28,17 +30,10 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
     ::unlink(temporary.c_str());
     failWith(error, what);
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const auto result = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) {
-      // A short write of a full disk leaves errno unset.
-      const int error = result < 0 ? errno : ENOSPC;
-      ::close(fd);
-      discard(error, "Cannot write " + target.string());
-    }
-    written += static_cast<std::size_t>(result);
+  if (platform::writeFully(fd, bytes) != bytes.size()) {
+    const int error = errno;
+    ::close(fd);
+    discard(error, "Cannot write " + target.string());
   }
   if (::fchmod(fd, mode) != 0) {
     const int error = errno;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Utilities/LogLineFormat.h"
+#include "Platform/FileContents.h"
 
 namespace vx {
 
@@ -35,19 +36,6 @@ std::uint64_t sizeOf(const std::filesystem::path& path, bool& exists) {
   const auto size = std::filesystem::file_size(path, error);
   exists = !error;
   return error ? 0 : size;
-}
-
-// The number of bytes that reached the file: fewer than asked when the disk
-// filled up or the write failed on the way.
-std::size_t writeAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto result = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) break;
-    done += static_cast<std::size_t>(result);
-  }
-  return done;
 }
 
 // False for a file that an earlier run left in the middle of a record. Read
@@ -76,8 +64,8 @@ LogFileSink::~LogFileSink() {
 void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
   const std::string date = localDateText(record.time);
   if (date != currentDate_) startDay(date, record.time);
-  // Other backends on the container append to the same file: it is full by
-  // what it holds, not by what this process wrote into it.
+  // A file is full by what it holds, not by what this process wrote into it:
+  // other backends on the container append to the same file.
   if (fd_ >= 0 && fileSizeOnDisk() >= maximumFileSize_) {
     closeFile();
     ++fileNumber_;
@@ -94,17 +82,11 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
   // running on from it.
   if (unfinishedLine_) {
     // No room even for the end of that line: this record is lost.
-    if (writeAll(fd_, "\n") != 1) return;
+    if (platform::writeFully(fd_, "\n") != 1) return;
     unfinishedLine_ = false;
-    ++fileSize_;
   }
-  const std::size_t written = writeAll(fd_, line);
+  const std::size_t written = platform::writeFully(fd_, line);
   unfinishedLine_ = written > 0 && written != line.size();
-  fileSize_ += written;
-  if (fileSize_ >= maximumFileSize_) {
-    closeFile();
-    ++fileNumber_;
-  }
 }
 
 void LogFileSink::flush_() {}
@@ -160,7 +142,6 @@ bool LogFileSink::openCurrentFile() {
     }
     ::fcntl(fd, F_SETFL, O_APPEND);
     fd_ = fd;
-    fileSize_ = static_cast<std::uint64_t>(info.st_size);
     unfinishedLine_ = info.st_size > 0 && !endsWithNewline(path, info.st_size);
     return true;
   }
@@ -168,14 +149,13 @@ bool LogFileSink::openCurrentFile() {
 
 std::uint64_t LogFileSink::fileSizeOnDisk() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return fileSize_;
+  if (::fstat(fd_, &info) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 void LogFileSink::closeFile() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  fileSize_ = 0;
   unfinishedLine_ = false;
 }
 

@@ -43,7 +43,6 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   std::string currentDate_;
   int fileNumber_ = 0;
   int fd_ = -1;
-  std::uint64_t fileSize_ = 0;
   // The last record reached the file only in part; its line is still open.
   bool unfinishedLine_ = false;
 };

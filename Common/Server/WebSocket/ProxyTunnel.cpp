@@ -91,8 +91,9 @@ boost::asio::awaitable<boost::system::error_code> openProxyTunnel(boost::beast::
   }
   if (error) co_return error;
   const unsigned status = answer.get().result_int();
-  if (status / 100 != 2)
+  if (status / 100 != 2) {
     co_return boost::system::error_code(static_cast<int>(status), proxyTunnelCategory());
+  }
   // The server speaks only once the client has: bytes here came from the proxy.
   if (buffer.size() != 0) co_return boost::system::error_code(notHttp, proxyTunnelCategory());
   co_return boost::system::error_code();
