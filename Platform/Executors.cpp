@@ -1,8 +1,10 @@
 #include "Platform/Executors.h"
 
 #include <boost/asio/executor_work_guard.hpp>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vx::platform {
 
@@ -28,11 +30,29 @@ void MainQueue::startBackgroundThread() {
   std::call_once(backgroundStarted, [] { std::thread([] { runOnCurrentThread(); }).detach(); });
 }
 
+boost::asio::thread_pool* newProcessThreadPool(std::size_t threads) {
+  // A pool of no threads of its own, run by threads that it does not join.
+  auto pool = std::make_unique<boost::asio::thread_pool>(0);
+  std::vector<std::thread> started;
+  started.reserve(threads);
+  try {
+    for (std::size_t i = 0; i < threads; ++i) {
+      started.emplace_back([run = pool.get()] { run->attach(); });
+    }
+  } catch (...) {
+    pool->stop();
+    for (auto& thread : started) thread.join();
+    throw;
+  }
+  for (auto& thread : started) thread.detach();
+  return pool.release();
+}
+
 boost::asio::thread_pool& workerPool() {
   // A mostly idle daemon that answers bursts: nothing blocks a coroutine
   // thread, so a few threads keep up with the bursts, and every further one
   // would only cost its stack, its allocator arena and its wake-ups.
-  static auto* pool = new boost::asio::thread_pool(workerPoolThreads);
+  static auto* pool = newProcessThreadPool(workerPoolThreads);
   return *pool;
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -26,6 +27,13 @@ class MainQueue {
   // park their main thread elsewhere, and for tests.
   static void startBackgroundThread();
 };
+
+// A pool of `threads` threads that lives as long as the process. When one of
+// them cannot start (the process or its user is at its thread limit), those
+// started before it are stopped and the error is thrown, so that a later call
+// may try again: Boost's own constructor would wait for them for ever, and
+// hold its caller and every later caller of the same pool with them.
+boost::asio::thread_pool* newProcessThreadPool(std::size_t threads);
 
 // The pool that runs coroutines and detached tasks, of a fixed size whatever
 // the number of processors.

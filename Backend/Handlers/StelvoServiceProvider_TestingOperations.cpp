@@ -33,7 +33,7 @@ using Operations = std::vector<FileProviderTestingOperation>;
 // "testingOps": every framework call of the testing mode is one block here;
 // the blocks of one run go side by side.
 asio::thread_pool& testingOps() {
-  static auto* pool = new asio::thread_pool(8);
+  static auto* pool = platform::newProcessThreadPool(8);
   return *pool;
 }
 
