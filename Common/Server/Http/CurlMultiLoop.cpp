@@ -40,7 +40,13 @@ CurlMultiLoop::CurlMultiLoop() : mayWaitBriefly_(std::thread::hardware_concurren
   // Idle keep-alive connections stay open for the next requests of their
   // sessions instead of closing as transfers end.
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    // No loop is kept: the lane is made again at its next transfer.
+    curl_multi_cleanup(multi_);
+    throw;
+  }
   thread_.detach();
 }
 

@@ -1,9 +1,37 @@
 #include "Common/Server/Http/SessionLanes.h"
 
+#include <boost/asio/post.hpp>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "Common/Server/Errors/HttpError.h"
+#include "Common/Server/Errors/PlatformError.h"
 #include "Common/Server/Http/CurlShare.h"
 #include "Common/Server/Http/CurlTransfer.h"
+#include "Platform/Executors.h"
 
 namespace vx {
+
+namespace {
+
+void failWithoutThread(const std::string& url, const std::system_error& error,
+                       HttpCompletion completion) {
+  auto cause = std::make_shared<const PlatformError>(PlatformError::posix(error.code().value()));
+  HttpError failure = HttpError::transport(
+      PlatformError::urlLoading(
+          UrlErrorCode::unknown,
+          std::string("The request failed (no transfer thread could start: ") + error.what() + ")",
+          std::move(cause)),
+      url);
+  // Never on the caller's own thread, as a transfer's completion never is.
+  boost::asio::post(platform::poolExecutor(),
+                    [completion = std::move(completion), failure = std::move(failure)]() mutable {
+                      if (completion) completion(std::move(failure));
+                    });
+}
+
+}  // namespace
 
 std::size_t SessionLanes::pick() const {
   // Counts move as other threads start and finish requests; a request that
@@ -26,7 +54,16 @@ std::shared_ptr<RequestHandle> SessionLanes::start(HttpRequest request,
                                                    HttpCompletion completion) {
   std::size_t index = pick();
   Lane& lane = lanes_[index];
-  CurlMultiLoop& loop = CurlMultiLoop::lane(index);
+  CurlMultiLoop* made = nullptr;
+  try {
+    made = &CurlMultiLoop::lane(index);
+  } catch (const std::system_error& error) {
+    // Thrown here, the error would reach no caller but end the process from
+    // the handler that started the request.
+    failWithoutThread(request.url, error, std::move(completion));
+    return std::make_shared<RequestHandle>(nullptr, 0);
+  }
+  CurlMultiLoop& loop = *made;
   std::call_once(lane.made, [&lane, &loop] {
     lane.share = std::make_shared<CurlShare>(loop.idleConnections());
   });

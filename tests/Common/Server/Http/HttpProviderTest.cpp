@@ -1,12 +1,20 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +26,7 @@
 #include "Common/Server/XmlChildren.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/RunAwaitable.h"
+#include "tests/fixtures/ThreadSlots.h"
 
 namespace vx {
 namespace {
@@ -248,6 +257,73 @@ TEST(HttpProviderTest, SmallHelpersOfTheReplyReaders) {
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code().value(), ENOENT);
   }
+}
+
+// A loopback port that refuses connections: bound, never listening.
+class RefusingPort {
+ public:
+  RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// The transport code of a request's failure, or none when it was answered.
+std::optional<int> failureCode(const HttpProvider& provider, const std::string& url,
+                               std::optional<int>* beneath = nullptr) {
+  try {
+    testing::runAwaitable<HttpResponse>([&]() -> boost::asio::awaitable<HttpResponse> {
+      HttpRequest request;
+      request.url = url;
+      request.method = HttpMethod::get;
+      co_return co_await provider.request(std::move(request));
+    });
+  } catch (const HttpError& error) {
+    if (!error.underlying()) return std::nullopt;
+    if (beneath != nullptr && error.underlying()->underlying) {
+      *beneath = error.underlying()->underlying->code;
+    }
+    return error.underlying()->code;
+  }
+  return std::nullopt;
+}
+
+using HttpProviderDeathTest = test::ThreadShortageTest;
+
+// A request that finds no thread for its transfer fails, instead of ending
+// the process from the worker pool; once threads can start again the next
+// request goes out.
+TEST_F(HttpProviderDeathTest, ARequestWithoutATransferThreadFailsAndTheNextGoesOut) {
+  EXPECT_EXIT(
+      {
+        alarm(30);
+        RefusingPort port;
+        HttpProvider provider = plainProvider();
+        platform::poolExecutor();
+        test::requireInChild(test::ThreadSlots::limit(), "the process can be limited");
+        test::ThreadSlots slots;
+        slots.holdAllBut(0);
+        std::optional<int> beneath;
+        test::requireInChild(failureCode(provider, port.url(), &beneath) == UrlErrorCode::unknown,
+                             "the request fails while no thread can start");
+        test::requireInChild(beneath == EAGAIN, "with the reason beneath");
+        slots.releaseAll();
+        test::requireInChild(failureCode(provider, port.url()) == UrlErrorCode::cannotConnectToHost,
+                             "the next request reaches the network");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
