@@ -45,6 +45,11 @@ class BasicDispatchServer {
 
   bool started() const { return server_ != nullptr; }
   std::shared_ptr<grpc::Channel> channel() const { return channel_; }
+  // Another channel to the server, made with `arguments`.
+  std::shared_ptr<grpc::Channel> channelWith(const grpc::ChannelArguments& arguments) const {
+    return grpc::CreateCustomChannel("unix:" + socketPath_, grpc::InsecureChannelCredentials(),
+                                     arguments);
+  }
   std::unique_ptr<Stelvo::Stub> stub() const { return Stelvo::NewStub(channel_); }
   Provider& provider() { return stelvo_; }
 

@@ -1,9 +1,12 @@
+#include <grpc/grpc.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Backend/Handlers/StelvoMacServiceProvider.h"
@@ -373,6 +376,40 @@ TEST_F(StelvoMacHandlersTest, UpdateLogStreamOfAGoneClientEndsAtTheWakeUpWhoseSe
         [&] { return log_.count("Error sending update log information stream: ") >= 1; }));
   }
   EXPECT_LE(log_.count("Error sending update log information stream: "), 2u);
+}
+
+// A client that stops reading holds one message however often the stream is
+// woken meanwhile: a message still on its way already asks it to refresh for
+// every request up to the one it reads.
+TEST_F(StelvoMacHandlersTest, UpdateLogStreamOfAClientThatDoesNotReadHoldsNoBacklog) {
+  // A window of a few messages: the backend's writes stall at once.
+  grpc::ChannelArguments narrow;
+  narrow.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 64);
+  narrow.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+  auto stub = std::shared_ptr<StelvoMac::Stub>(StelvoMac::NewStub(server_.channelWith(narrow)));
+  UpdateLogStream stream(
+      [stub](grpc::ClientContext& context) {
+        return stub->GetUpdateLogInformationStream(&context, EmptyParams());
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(test::firstMessageAfterWakeUps(stream, [&] { updateLogInformation(server_); }));
+
+  constexpr int kWakeUps = 2000;
+  for (int wakeUp = 0; wakeUp < kWakeUps; ++wakeUp) updateLogInformation(server_);
+  std::atomic<int> received{0};
+  std::thread reader([&] {
+    while (stream.next()) ++received;
+  });
+  // Read until nothing more comes.
+  int seen = -1;
+  while (received.load() != seen) {
+    seen = received.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  stream.cancel();
+  reader.join();
+  EXPECT_GE(received.load(), 1);
+  EXPECT_LT(received.load(), kWakeUps / 10);
 }
 
 }  // namespace
