@@ -20,6 +20,10 @@ HttpCompletion HttpProvider::finishing(StatusValidation validation,
                                        HttpCompletion completion) const {
   return [plugins = plugins_, validation, completion = std::move(completion)](HttpResult result) {
     if (auto* response = std::get_if<HttpResponse>(&result)) {
+      // A 3xx that gets here is one the transfer did not follow (no Location, a
+      // 304, a 300): its body is no answer of the endpoint, so taking it as
+      // success would write it as an image, or count a report or an upload
+      // as delivered that never reached the server.
       bool accepted = response->statusCode >= 200 && response->statusCode <= 299;
       if (validation == StatusValidation::successCodes && !accepted) {
         // A rejected download leaves no file behind.

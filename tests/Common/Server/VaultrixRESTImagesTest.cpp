@@ -86,6 +86,19 @@ TEST_F(VaultrixRESTImagesTest, AFailedDownloadWritesNothing) {
                                        "127.0.0.1.alice" / "profileImg.png"));
 }
 
+// A reply from 300 on that reaches the call (no Location to follow, or a
+// status that curl does not follow) carries no image: the last good one stays.
+TEST_F(VaultrixRESTImagesTest, AnUnfollowedRedirectKeepsTheLastImage) {
+  server.reply("/core/getprofileimage", image("kept"));
+  FakeServerClient client(server);
+  const auto path = download(client, "profile");
+  for (int status : {300, 302, 304, 307}) {
+    server.reply("/core/getprofileimage", image("", status));
+    EXPECT_ANY_THROW(download(client, "profile")) << status;
+    EXPECT_EQ(contentOf(path), "kept") << status;
+  }
+}
+
 TEST_F(VaultrixRESTImagesTest, AUserNameNeverLeavesTheImageFolder) {
   server.reply("/core/getprofileimage", image("x"));
   ServerInfo account = FakeServerClient::accountOn(server, Setting::UsernamePassword);

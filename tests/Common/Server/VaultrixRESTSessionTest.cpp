@@ -157,5 +157,15 @@ TEST_F(VaultrixRESTSessionTest, TheUpgradeReportRetriesOnlyWhatIsRetryable) {
   EXPECT_EQ(other.requestCount("/core/rmcupgradecheck"), 1u);
 }
 
+// The update result is dropped once every server has taken the report; a
+// redirect that nobody followed has not taken it.
+TEST_F(VaultrixRESTSessionTest, AnUnfollowedRedirectIsNoDeliveredReport) {
+  for (int status : {302, 304}) {
+    server.reply("/core/rmcupgradecheck", FakeReply::xml("", status));
+    FakeServerClient client(server);
+    EXPECT_ANY_THROW(report(client, std::nullopt)) << status;
+  }
+}
+
 }  // namespace
 }  // namespace vx

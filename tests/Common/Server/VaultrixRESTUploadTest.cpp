@@ -164,6 +164,21 @@ TEST_F(VaultrixRESTUploadTest, AnAnswerOtherThanOkFailsAfterTheNotification) {
   EXPECT_EQ(notifications().size(), 1u);
 }
 
+// Bytes that are no text count as the server's OK only on a reply that the
+// upload endpoint gave; a redirect nobody followed never reached it.
+TEST_F(VaultrixRESTUploadTest, AnUnfollowedRedirectUploadsNothing) {
+  for (int status : {302, 304}) {
+    FakeReply reply;
+    reply.status = status;
+    reply.body = status == 304 ? "" : "\xff\xfe";
+    reply.contentType = "application/octet-stream";
+    server.reply("/upload", reply);
+    FakeServerClient client(server);
+    EXPECT_ANY_THROW(run(client, uploadOf("a.txt", "abc"))) << status;
+  }
+  EXPECT_TRUE(notifications().empty());
+}
+
 struct RefusalCase {
   const char* label;
   int status;

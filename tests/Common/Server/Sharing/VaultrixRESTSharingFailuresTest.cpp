@@ -101,6 +101,10 @@ std::vector<Scenario> scenarios() {
        [](const SharingCallCase& c) {
          return Expected{"HttpError status 404", 1, c.failureLine + "Status code: 404"};
        }},
+      {"302 without a location", Fault::withStatus(302),
+       [](const SharingCallCase& c) {
+         return Expected{"HttpError status 302", 1, c.failureLine + "Status code: 302"};
+       }},
       {"no XML", Fault::notXml(),
        [](const SharingCallCase& c) {
          return Expected{c.notXmlOutcome, 1, "", c.notXmlOutcome.starts_with("XmlReadError")};
