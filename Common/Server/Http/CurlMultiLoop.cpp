@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <limits>
+#include <system_error>
 
 namespace vx {
 
@@ -36,7 +38,17 @@ CurlMultiLoop& CurlMultiLoop::lane(std::size_t index) {
 // On one processor the waiting would only delay the caller.
 CurlMultiLoop::CurlMultiLoop() : mayWaitBriefly_(std::thread::hardware_concurrency() > 1) {
   ensureGlobalInit();
+  errno = 0;
   multi_ = curl_multi_init();
+  // libcurl hands out a multi handle also when it could not make the socket
+  // pair that curl_multi_wakeup writes to (the process out of descriptors).
+  // Such a loop would sleep through every transfer added while it is idle,
+  // and a lane is kept for the life of the process.
+  if (multi_ == nullptr || curl_multi_wakeup(multi_) != CURLM_OK) {
+    const int cause = errno != 0 ? errno : EMFILE;
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    throw std::system_error(cause, std::generic_category(), "the transfer loop's wake-up");
+  }
   // Idle keep-alive connections stay open for the next requests of their
   // sessions instead of closing as transfers end.
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);

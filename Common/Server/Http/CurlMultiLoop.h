@@ -42,7 +42,7 @@ class CurlMultiLoop {
   // One per processor beside the callers' own, at most kLanes, at least one.
   static std::size_t laneCount();
   // `index` below laneCount(). Throws std::system_error when the lane's
-  // thread cannot start; a later call tries again.
+  // thread or its wake-up cannot be made; a later call tries again.
   static CurlMultiLoop& lane(std::size_t index);
   static void ensureGlobalInit();
 

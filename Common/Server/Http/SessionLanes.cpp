@@ -15,13 +15,13 @@ namespace vx {
 
 namespace {
 
-void failWithoutThread(const std::string& url, const std::system_error& error,
-                       HttpCompletion completion) {
+void failWithoutLoop(const std::string& url, const std::system_error& error,
+                     HttpCompletion completion) {
   auto cause = std::make_shared<const PlatformError>(PlatformError::posix(error.code().value()));
   HttpError failure = HttpError::transport(
       PlatformError::urlLoading(
           UrlErrorCode::unknown,
-          std::string("The request failed (no transfer thread could start: ") + error.what() + ")",
+          std::string("The request failed (no transfer loop could start: ") + error.what() + ")",
           std::move(cause)),
       url);
   // Never on the caller's own thread, as a transfer's completion never is.
@@ -60,7 +60,7 @@ std::shared_ptr<RequestHandle> SessionLanes::start(HttpRequest request,
   } catch (const std::system_error& error) {
     // Thrown here, the error would reach no caller but end the process from
     // the handler that started the request.
-    failWithoutThread(request.url, error, std::move(completion));
+    failWithoutLoop(request.url, error, std::move(completion));
     return std::make_shared<RequestHandle>(nullptr, 0);
   }
   CurlMultiLoop& loop = *made;

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "Common/Server/Http/CancelHolder.h"
+#include "Common/Server/Http/CurlMultiLoop.h"
 #include "Common/Server/Http/HttpProvider.h"
 #include "Common/Server/Http/MimeType.h"
 #include "Common/Server/ServerDateFormatter.h"
 #include "Common/Server/Upload/FileHandle.h"
 #include "Common/Server/XmlChildren.h"
+#include "tests/fixtures/DescriptorSlots.h"
 #include "tests/fixtures/FakeVaultrixServer.h"
 #include "tests/fixtures/RunAwaitable.h"
 #include "tests/fixtures/ThreadSlots.h"
@@ -319,6 +321,34 @@ TEST_F(HttpProviderDeathTest, ARequestWithoutATransferThreadFailsAndTheNextGoesO
                              "the request fails while no thread can start");
         test::requireInChild(beneath == EAGAIN, "with the reason beneath");
         slots.releaseAll();
+        test::requireInChild(failureCode(provider, port.url()) == UrlErrorCode::cannotConnectToHost,
+                             "the next request reaches the network");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// With one descriptor left, the transfer loop's idle watch can be made but not
+// the socket pair that wakes it for an added transfer. Such a loop was kept
+// and slept through every later request of the process, also once
+// descriptors were free again.
+TEST(HttpProviderDescriptorDeathTest,
+     ARequestWhoseTransferLoopCannotBeWokenFailsAndTheNextGoesOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(30);
+        RefusingPort port;
+        HttpProvider provider = plainProvider();
+        platform::poolExecutor();
+        CurlMultiLoop::ensureGlobalInit();
+        test::DescriptorSlots slots;
+        slots.holdAllBut(1);
+        test::requireInChild(failureCode(provider, port.url()).has_value(),
+                             "the request fails while descriptors are short");
+        slots.releaseAll();
+        // Long enough for the loop to have gone to sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         test::requireInChild(failureCode(provider, port.url()) == UrlErrorCode::cannotConnectToHost,
                              "the next request reaches the network");
         std::_Exit(0);
