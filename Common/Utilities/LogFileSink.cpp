@@ -38,14 +38,10 @@ std::uint64_t sizeOf(const std::filesystem::path& path, bool& exists) {
   return error ? 0 : size;
 }
 
-// False for a file that an earlier run left in the middle of a record. Read
-// through a descriptor of its own: the one that appends is write-only.
-bool endsWithNewline(const std::filesystem::path& path, off_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return true;
+// False for a file that an earlier run left in the middle of a record.
+bool endsWithNewline(int fd, off_t size) {
   char last = '\n';
   if (::pread(fd, &last, 1, size - 1) != 1) last = '\n';
-  ::close(fd);
   return last == '\n';
 }
 
@@ -126,8 +122,10 @@ bool LogFileSink::openCurrentFile() {
     if (exists && size >= maximumFileSize_) continue;
     // Without waiting: a named pipe in the file's place would hold this record,
     // and every thread that logs after it, until something read from the pipe.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Readable too, so that the file's last byte is read through this same
+    // descriptor: a process short of descriptors may not get a second one, and
+    // the next record would then run on from a cut line.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     // A pipe without a reader, or a folder: the name is taken, as by a full file.
     if (fd < 0 && (errno == ENXIO || errno == EISDIR)) continue;
     if (fd < 0) return false;
@@ -142,7 +140,7 @@ bool LogFileSink::openCurrentFile() {
     }
     ::fcntl(fd, F_SETFL, O_APPEND);
     fd_ = fd;
-    unfinishedLine_ = info.st_size > 0 && !endsWithNewline(path, info.st_size);
+    unfinishedLine_ = info.st_size > 0 && !endsWithNewline(fd, info.st_size);
     return true;
   }
 }

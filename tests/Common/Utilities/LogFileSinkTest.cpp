@@ -15,6 +15,7 @@
 
 #include "Common/Utilities/LogFileSink.h"
 #include "tests/Common/Utilities/TestEnvironment.h"
+#include "tests/fixtures/DescriptorSlots.h"
 
 namespace {
 
@@ -176,6 +177,21 @@ TEST_F(LogFileSinkTest, RestartAppendsToTheFirstFileWithRoom) {
   // The file ended inside a line: the record starts a line of its own.
   EXPECT_EQ(text.substr(10, 12), "\n2024-03-05 ");
   EXPECT_NE(text.find("after restart\n"), std::string::npos);
+}
+
+// A process that can open only one more descriptor still ends a line that a
+// file was left in, instead of running the next record on from it.
+TEST_F(LogFileSinkTest, AFileLeftInALineIsEndedWithOneDescriptorLeft) {
+  touch("2024-03-05.log", 10);
+  vx::LogFileSink sink(folder_.path());
+  {
+    vx::test::DescriptorSlots slots;
+    slots.holdAllBut(1);
+    write(sink, at(kMarch5 + 10), "one descriptor left");
+  }
+  const auto text = contents("2024-03-05.log");
+  EXPECT_EQ(text.substr(0, 22), std::string(10, 'x') + "\n2024-03-05 ") << text;
+  EXPECT_NE(text.find("one descriptor left\n"), std::string::npos) << text;
 }
 
 // Something other than a file under the day's name takes the name, as a full
