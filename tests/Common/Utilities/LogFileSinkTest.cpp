@@ -182,6 +182,7 @@ TEST_F(LogFileSinkTest, RestartAppendsToTheFirstFileWithRoom) {
 // A process that can open only one more descriptor still ends a line that a
 // file was left in, instead of running the next record on from it.
 TEST_F(LogFileSinkTest, AFileLeftInALineIsEndedWithOneDescriptorLeft) {
+  if (!vx::test::DescriptorSlots::canHoldAll()) GTEST_SKIP() << "the sanitizers need descriptors";
   touch("2024-03-05.log", 10);
   vx::LogFileSink sink(folder_.path());
   {

@@ -334,6 +334,7 @@ TEST_F(HttpProviderDeathTest, ARequestWithoutATransferThreadFailsAndTheNextGoesO
 // descriptors were free again.
 TEST(HttpProviderDescriptorDeathTest,
      ARequestWhoseTransferLoopCannotBeWokenFailsAndTheNextGoesOut) {
+  if (!test::DescriptorSlots::canHoldAll()) GTEST_SKIP() << "the sanitizers need descriptors";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
