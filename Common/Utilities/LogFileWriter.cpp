@@ -3,12 +3,14 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/sink.h>
 
+#include <string>
 #include <utility>
 
 namespace vx {
 
-LogFileWriter::LogFileWriter(std::vector<spdlog::sink_ptr> sinks, std::size_t capacity)
-    : sinks_(std::move(sinks)), capacity_(capacity < 1 ? 1 : capacity) {
+LogFileWriter::LogFileWriter(std::vector<spdlog::sink_ptr> sinks, std::size_t capacity,
+                             std::chrono::milliseconds stallWait)
+    : sinks_(std::move(sinks)), capacity_(capacity < 1 ? 1 : capacity), stallWait_(stallWait) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -18,7 +20,26 @@ LogFileWriter::~LogFileWriter() {
 
 void LogFileWriter::write(Record record) {
   std::unique_lock lock(mutex_);
-  roomFreed_.wait(lock, [this] { return drained_ || queue_.size() < capacity_; });
+  const auto hasRoom = [this] {
+    return drained_ || queue_.size() < capacity_;
+  };
+  if (stalled_ && queue_.size() * 2 < capacity_) stalled_ = false;
+  if (!hasRoom()) {
+    // The stall wait counts from the first caller that found the queue full,
+    // across callers: a writer that frees one place per slow write keeps the
+    // queue full for all of them.
+    if (!fullSince_) fullSince_ = std::chrono::steady_clock::now();
+    if (stalled_ || !roomFreed_.wait_until(lock, *fullSince_ + stallWait_, hasRoom)) {
+      // Every logging thread would otherwise wait for the disk, one after the
+      // other, and with them the requests that logged a line.
+      stalled_ = true;
+      fullSince_.reset();
+      ++leftOut_;
+      return;
+    }
+  } else {
+    fullSince_.reset();
+  }
   if (drained_) {
     // The writer thread has ended (the process is exiting): the line is
     // written here rather than lost.
@@ -27,6 +48,8 @@ void LogFileWriter::write(Record record) {
     flushSinks();
     return;
   }
+  // May go one beyond the capacity: the count belongs before this record.
+  if (leftOut_ > 0) queue_.push_back(leftOutRecord(record.threadId));
   queue_.push_back(std::move(record));
   lock.unlock();
   recordArrived_.notify_one();
@@ -46,6 +69,7 @@ void LogFileWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     recordArrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty() && leftOut_ > 0) queue_.push_back(leftOutRecord(0));
     if (queue_.empty()) {
       drained_ = true;
       break;
@@ -60,6 +84,13 @@ void LogFileWriter::run() {
   lock.unlock();
   roomFreed_.notify_all();
   flushSinks();
+}
+
+LogFileWriter::Record LogFileWriter::leftOutRecord(std::size_t threadId) {
+  return {spdlog::log_clock::now(), threadId, spdlog::source_loc{__FILE__, __LINE__, __func__},
+          spdlog::level::warn,
+          std::to_string(std::exchange(leftOut_, 0)) +
+              " log records were left out: the log file did not keep up"};
 }
 
 void LogFileWriter::deliver(const Record& record) {

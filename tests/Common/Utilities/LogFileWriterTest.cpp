@@ -2,7 +2,9 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,6 +118,82 @@ TEST(LogFileWriterTest, StopWritesWhatIsQueuedAndLaterRecordsStillReachTheSink) 
   expected.push_back("waited for room");
   expected.push_back("after stop");
   EXPECT_EQ(sink->messages(), expected);
+}
+
+TEST(LogFileWriterTest, AStuckFileLeavesRecordsOutInsteadOfHoldingTheLoggersAndSaysHowMany) {
+  auto sink = std::make_shared<RecordingSink>();
+  LogFileWriter writer({sink}, 4, std::chrono::milliseconds(20));
+  sink->close();
+  writer.write(record("first"));
+  sink->waitUntilHeld();
+  for (int i = 0; i < 4; ++i) writer.write(record("queued " + std::to_string(i)));
+  // While the file stays stuck, the loggers go on: the first after one stall
+  // wait, the others at once. A writer that makes them wait for the file never
+  // returns here until the sink opens.
+  auto loggers = std::async(std::launch::async, [&writer] {
+    for (int i = 0; i < 50; ++i) writer.write(record("left out " + std::to_string(i)));
+  });
+  const bool returned = loggers.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  sink->open();
+  loggers.wait();
+  ASSERT_TRUE(returned) << "the loggers waited for the stuck file";
+  while (sink->messages().size() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  writer.write(record("after"));
+  writer.stop();
+
+  std::vector<std::string> expected{"first"};
+  for (int i = 0; i < 4; ++i) expected.push_back("queued " + std::to_string(i));
+  expected.push_back("50 log records were left out: the log file did not keep up");
+  expected.push_back("after");
+  EXPECT_EQ(sink->messages(), expected);
+}
+
+// Frees one place of the queue per slow write, as a disk that takes its time
+// over each record does.
+class SlowSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<std::string> messages() {
+    std::lock_guard lock(recorded_);
+    return messages_;
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& record) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(recorded_);
+    messages_.emplace_back(record.payload.data(), record.payload.size());
+  }
+  void flush_() override {}
+
+ private:
+  std::mutex recorded_;
+  std::vector<std::string> messages_;
+};
+
+TEST(LogFileWriterTest, AFileThatKeepsTheQueueFullLeavesRecordsOutAndStopCountsThem) {
+  auto sink = std::make_shared<SlowSink>();
+  constexpr int kRecords = 200;
+  {
+    // Each caller alone finds room within the stall wait; together they would
+    // wait for every one of the slow writes.
+    LogFileWriter writer({sink}, 4, std::chrono::milliseconds(50));
+    for (int i = 0; i < kRecords; ++i) writer.write(record(std::to_string(i)));
+  }
+  int kept = 0;
+  int leftOut = 0;
+  int next = 0;
+  for (const auto& message : sink->messages()) {
+    if (const auto at = message.find(" log records were left out"); at != std::string::npos) {
+      leftOut += std::stoi(message.substr(0, at));
+      continue;
+    }
+    const int index = std::stoi(message);
+    EXPECT_GE(index, next) << "out of order";
+    next = index + 1;
+    ++kept;
+  }
+  EXPECT_GT(leftOut, 0);
+  EXPECT_EQ(kept + leftOut, kRecords);
 }
 
 TEST(LogFileWriterTest, RecordsKeepTheirTimeSourceLevelAndThread) {
