@@ -1,6 +1,7 @@
 #include "Common/Utilities/LogFileWriter.h"
 
 #include <spdlog/details/log_msg.h>
+#include <spdlog/details/os.h>
 #include <spdlog/sinks/sink.h>
 
 #include <string>
@@ -9,8 +10,12 @@
 namespace vx {
 
 LogFileWriter::LogFileWriter(std::vector<spdlog::sink_ptr> sinks, std::size_t capacity,
-                             std::chrono::milliseconds stallWait)
-    : sinks_(std::move(sinks)), capacity_(capacity < 1 ? 1 : capacity), stallWait_(stallWait) {
+                             std::chrono::milliseconds stallWait,
+                             std::chrono::milliseconds stopWait)
+    : sinks_(std::move(sinks)),
+      capacity_(capacity < 1 ? 1 : capacity),
+      stallWait_(stallWait),
+      stopWait_(stopWait) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -60,6 +65,7 @@ void LogFileWriter::stop() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
+    stopDeadline_ = std::chrono::steady_clock::now() + stopWait_;
   }
   recordArrived_.notify_one();
   if (thread_.joinable()) thread_.join();
@@ -69,7 +75,14 @@ void LogFileWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     recordArrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty() && leftOut_ > 0) queue_.push_back(leftOutRecord(0));
+    if (stopping_ && !queue_.empty() && std::chrono::steady_clock::now() >= stopDeadline_) {
+      // A file that still takes its time would hold the process's stop for
+      // one slow write per queued record, for minutes or hours.
+      leftOut_ += queue_.size();
+      queue_.clear();
+    }
+    if (queue_.empty() && leftOut_ > 0)
+      queue_.push_back(leftOutRecord(spdlog::details::os::thread_id()));
     if (queue_.empty()) {
       drained_ = true;
       break;

@@ -24,8 +24,9 @@ namespace vx {
 // network folder): from then on a record that finds the queue full is left
 // out at once instead of holding its caller, until the writer has emptied half
 // the queue; one record then says how many were left out. stop() (and the
-// destructor) writes what is still queued before the thread ends; records
-// handed over after that are written by the caller itself.
+// destructor) writes what is still queued before the thread ends, for as long
+// as the stop wait lasts; what is still queued then is counted as left out.
+// Records handed over after that are written by the caller itself.
 class LogFileWriter {
  public:
   struct Record {
@@ -37,9 +38,11 @@ class LogFileWriter {
   };
 
   static constexpr std::chrono::milliseconds kDefaultStallWait{1000};
+  static constexpr std::chrono::milliseconds kDefaultStopWait{5000};
 
   LogFileWriter(std::vector<spdlog::sink_ptr> sinks, std::size_t capacity,
-                std::chrono::milliseconds stallWait = kDefaultStallWait);
+                std::chrono::milliseconds stallWait = kDefaultStallWait,
+                std::chrono::milliseconds stopWait = kDefaultStopWait);
   ~LogFileWriter();
   LogFileWriter(const LogFileWriter&) = delete;
   LogFileWriter& operator=(const LogFileWriter&) = delete;
@@ -57,6 +60,7 @@ class LogFileWriter {
   const std::vector<spdlog::sink_ptr> sinks_;
   const std::size_t capacity_;
   const std::chrono::milliseconds stallWait_;
+  const std::chrono::milliseconds stopWait_;
   std::mutex mutex_;
   std::condition_variable recordArrived_;
   std::condition_variable roomFreed_;
@@ -69,6 +73,7 @@ class LogFileWriter {
   // Since when callers have found the queue full, one after the other.
   std::optional<std::chrono::steady_clock::time_point> fullSince_;
   bool stopping_ = false;
+  std::chrono::steady_clock::time_point stopDeadline_;
   // Set by the thread once it has written everything queued before stop().
   bool drained_ = false;
   std::thread thread_;

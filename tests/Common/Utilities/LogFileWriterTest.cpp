@@ -196,6 +196,27 @@ TEST(LogFileWriterTest, AFileThatKeepsTheQueueFullLeavesRecordsOutAndStopCountsT
   EXPECT_EQ(kept + leftOut, kRecords);
 }
 
+TEST(LogFileWriterTest, AStopThatOutlastsItsWaitCountsTheRecordsStillQueuedAsLeftOut) {
+  auto sink = std::make_shared<SlowSink>();
+  constexpr int kRecords = 200;
+  // No wait at all: the stop ends after the record being written, where
+  // writing all that is queued would take two seconds.
+  LogFileWriter writer({sink}, kRecords, LogFileWriter::kDefaultStallWait,
+                       std::chrono::milliseconds(0));
+  for (int i = 0; i < kRecords; ++i) writer.write(record(std::to_string(i)));
+  writer.stop();
+  writer.write(record("after stop"));
+
+  const auto messages = sink->messages();
+  ASSERT_GE(messages.size(), 2u);
+  ASSERT_LT(messages.size(), 10u) << "the stop waited for the queued records";
+  const auto& count = messages[messages.size() - 2];
+  const auto at = count.find(" log records were left out: the log file did not keep up");
+  ASSERT_NE(at, std::string::npos) << count;
+  EXPECT_EQ(std::stoi(count.substr(0, at)) + static_cast<int>(messages.size()) - 2, kRecords);
+  EXPECT_EQ(messages.back(), "after stop");
+}
+
 TEST(LogFileWriterTest, RecordsKeepTheirTimeSourceLevelAndThread) {
   struct Seen {
     spdlog::log_clock::time_point time;
