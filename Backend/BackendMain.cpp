@@ -31,6 +31,12 @@ namespace {
 // removal.
 constexpr std::chrono::seconds archiveStopWait{1};
 
+// Store steps queued before the stop still run before the store closes; on a
+// disk that takes seconds over each save, those of calls that have given up
+// would hold the stop for minutes. Steps that would begin later than this
+// after the stop fail instead (none of their calls can be answered any more).
+constexpr std::chrono::seconds storeStopWait{5};
+
 // A Boolean option takes the value "true" or "false", nothing else.
 void addBooleanOption(CLI::App& app, const std::string& names, std::string& text,
                       const std::string& help) {
@@ -155,6 +161,7 @@ void BackendMain::startup() {
 void BackendMain::closeStoreAndEndMainQueue() {
   // Store steps run on the main queue one at a time, so between two of them
   // the store can be closed; steps queued later never run.
+  persistentContainer()->refuseStepsAfter(std::chrono::steady_clock::now() + storeStopWait);
   boost::asio::post(platform::MainQueue::executor(), [] {
     try {
       persistentContainer()->close();

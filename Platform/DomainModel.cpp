@@ -240,6 +240,15 @@ void DomainModel::close() {
   database_.reset();
 }
 
+void DomainModel::refuseStepsAfter(std::chrono::steady_clock::time_point deadline) {
+  refuseStepsAfter_.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+bool DomainModel::refusesSteps() const {
+  return std::chrono::steady_clock::now().time_since_epoch().count() >=
+         refuseStepsAfter_.load(std::memory_order_relaxed);
+}
+
 std::string DomainModel::uriRepresentation(std::string_view entity, std::int64_t rowId) const {
   return std::string(uriScheme) + storeUUID_ + "/" + std::string(entity) + "/p" +
          std::to_string(rowId);

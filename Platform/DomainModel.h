@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -70,10 +72,11 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   }
 
   // Runs a step on the calling thread; for callers already on the main queue.
-  // Fails with DomainModelError "The local store is closed" after close().
+  // Fails with DomainModelError "The local store is closed" after close(), and
+  // when it would begin after the deadline of refuseStepsAfter().
   template <class F>
   std::invoke_result_t<F&, DomainModelContext&> runStep(F&& step) {
-    if (!context_) throw DomainModelError("The local store is closed");
+    if (!context_ || refusesSteps()) throw DomainModelError("The local store is closed");
     StepMark mark(generation_, *context_);
     RollbackUnsaved guard{*context_};
     return step(*context_);
@@ -105,6 +108,12 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   // file itself when the process stops. Runs on the main queue, between steps;
   // waits for the reads in progress on other threads.
   void close();
+
+  // For an orderly stop whose close is queued behind steps that a slow disk
+  // would take minutes over: a step that would begin after `deadline` fails as
+  // on a closed store, so that the close comes within that bound. Reads are
+  // not affected. Any thread.
+  void refuseStepsAfter(std::chrono::steady_clock::time_point deadline);
 
  private:
   struct RollbackUnsaved {
@@ -141,7 +150,12 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   std::string storeUUID_;
   // Absent once closed; its statements end before the connection does.
   std::optional<DomainModelContext> context_;
+  bool refusesSteps() const;
+
   DomainModelGeneration generation_;
+  // Of refuseStepsAfter(), as steady-clock ticks; none while the store runs.
+  std::atomic<std::chrono::steady_clock::rep> refuseStepsAfter_{
+      std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   DomainSettingsCache keptSettings_;
   // A read-only connection that only ever asks for the file's version, one
   // caller at a time: its answers are comparable with each other only.

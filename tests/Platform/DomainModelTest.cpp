@@ -7,6 +7,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -200,6 +201,34 @@ TEST_F(DomainModelTest, ClosingLeavesEverySavedChangeInTheFileItselfAndRefusesLa
     const auto domains = context.fetchDomains();
     ASSERT_EQ(domains.size(), 1u);
     EXPECT_EQ(domains[0].name, "app#0");
+  });
+}
+
+// The orderly stop's bound on steps still queued: a step that begins before
+// the deadline runs, one that would begin after it changes nothing, and reads
+// and the close go on as before.
+TEST_F(DomainModelTest, StepsThatWouldBeginAfterTheStopDeadlineFailAsOnAClosedStore) {
+  auto model = DomainModel::load(storeFile_);
+  model->refuseStepsAfter(std::chrono::steady_clock::now() + std::chrono::hours(1));
+  const auto domain = savedDomainWithSetting(model, "before the deadline");
+  model->refuseStepsAfter(std::chrono::steady_clock::now());
+  try {
+    savedDomainWithSetting(model, "after the deadline");
+    ADD_FAILURE() << "a step began after the deadline";
+  } catch (const DomainModelError& error) {
+    EXPECT_STREQ(error.what(), "The local store is closed");
+  }
+  const auto fetchDomains = [](DomainModelContext& context) {
+    return context.fetchDomains();
+  };
+  EXPECT_EQ(model->read(fetchDomains).size(), 1u);
+  model->close();
+
+  auto reopened = DomainModel::load(storeFile_);
+  step(reopened, [&domain](DomainModelContext& context) {
+    const auto domains = context.fetchDomains();
+    ASSERT_EQ(domains.size(), 1u);
+    EXPECT_EQ(domains[0].rowId, domain.rowId);
   });
 }
 
