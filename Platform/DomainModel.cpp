@@ -245,8 +245,10 @@ void DomainModel::refuseStepsAfter(std::chrono::steady_clock::time_point deadlin
 }
 
 bool DomainModel::refusesSteps() const {
-  return std::chrono::steady_clock::now().time_since_epoch().count() >=
-         refuseStepsAfter_.load(std::memory_order_relaxed);
+  const auto deadline = refuseStepsAfter_.load(std::memory_order_relaxed);
+  // No clock read for the steps of a store that is not stopping.
+  return deadline != std::chrono::steady_clock::time_point::max().time_since_epoch().count() &&
+         std::chrono::steady_clock::now().time_since_epoch().count() >= deadline;
 }
 
 std::string DomainModel::uriRepresentation(std::string_view entity, std::int64_t rowId) const {

@@ -116,6 +116,9 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   void refuseStepsAfter(std::chrono::steady_clock::time_point deadline);
 
  private:
+  // Whether refuseStepsAfter()'s deadline has passed.
+  bool refusesSteps() const;
+
   struct RollbackUnsaved {
     DomainModelContext& context;
     ~RollbackUnsaved() { context.rollback(); }
@@ -150,8 +153,6 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   std::string storeUUID_;
   // Absent once closed; its statements end before the connection does.
   std::optional<DomainModelContext> context_;
-  bool refusesSteps() const;
-
   DomainModelGeneration generation_;
   // Of refuseStepsAfter(), as steady-clock ticks; none while the store runs.
   std::atomic<std::chrono::steady_clock::rep> refuseStepsAfter_{

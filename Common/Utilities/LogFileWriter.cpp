@@ -81,8 +81,9 @@ void LogFileWriter::run() {
       leftOut_ += queue_.size();
       queue_.clear();
     }
-    if (queue_.empty() && leftOut_ > 0)
+    if (queue_.empty() && leftOut_ > 0) {
       queue_.push_back(leftOutRecord(spdlog::details::os::thread_id()));
+    }
     if (queue_.empty()) {
       drained_ = true;
       break;

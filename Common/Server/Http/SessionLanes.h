@@ -26,8 +26,8 @@ class SessionLanes : public std::enable_shared_from_this<SessionLanes> {
   static constexpr int kSpreadAt = 4;
 
   // Hands the request to a transfer thread; the completion runs there, once.
-  // When the thread cannot start (the process is at its thread limit), the
-  // request fails instead, with its completion on the worker pool.
+  // When the transfer loop cannot be made (no thread or no descriptor left for
+  // it), the request fails instead, with its completion on the worker pool.
   std::shared_ptr<RequestHandle> start(HttpRequest request,
                                        const SessionConfiguration& configuration,
                                        HttpCompletion completion);
