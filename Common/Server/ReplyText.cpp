@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "Common/Server/XmlPageCache.h"
 #include "Platform/Utf8.h"
 
 namespace vx::replytext {
@@ -49,6 +50,10 @@ std::string documentText(const pugi::xml_node& document) {
 }
 
 namespace {
+
+// Before main, while no other thread parses: the reader's memory functions are
+// plain globals.
+const bool pageCacheInstalled = (installXmlPageCache(), true);
 
 // The reader takes the bytes of a body that claims no other encoding as UTF-8
 // without checking them, but a document that is not in its encoding is no
