@@ -17,7 +17,7 @@ CurlHandlePool& CurlHandlePool::shared() {
   return *pool;
 }
 
-CURL* CurlHandlePool::take() {
+CURL* CurlHandlePool::take(void (*prepare)(CURL*)) {
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
@@ -26,7 +26,9 @@ CURL* CurlHandlePool::take() {
       return handle;
     }
   }
-  return curl_easy_init();
+  CURL* handle = curl_easy_init();
+  if (handle != nullptr) prepare(handle);
+  return handle;
 }
 
 void CurlHandlePool::give(CURL* handle) {
@@ -34,7 +36,11 @@ void CurlHandlePool::give(CURL* handle) {
   // Its session may end as soon as this returns: the share must not count the
   // handle as its user any more.
   curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
-  curl_easy_reset(handle);
+  // What the request owned goes with it; nothing may write into it from here.
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
   {
     std::lock_guard lock(mutex_);
     if (idle_.size() < kMostKept) {

@@ -25,7 +25,7 @@ std::string trimLine(const char* data, std::size_t length) {
 
 CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& configuration,
                            std::shared_ptr<CurlShare> share, HttpCompletion completion)
-    : easy_(CurlHandlePool::shared().take()),
+    : easy_(CurlHandlePool::shared().take(&CurlTransfer::prepareHandle)),
       request_(std::move(request)),
       cookies_(configuration.cookieStorage),
       share_(std::move(share)),
@@ -39,53 +39,64 @@ CurlTransfer::CurlTransfer(HttpRequest request, const SessionConfiguration& conf
   if (request_.downloadFolder) {
     download_ = std::make_unique<DownloadFile>(*request_.downloadFolder);
   }
-  if (bodyBound_) {
-    // Refuses an announced length before any of the body arrives.
-    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*bodyBound_));
-  }
+  // Refuses an announced length before any of the body arrives; 0 is no bound.
+  curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(bodyBound_.value_or(0)));
 }
 
 CurlTransfer::~CurlTransfer() {
   share_->detach(easy_);
+  // Freeing the parts unbinds them from the handle, which another request may
+  // take as soon as it is given back.
+  curl_mime_free(mime_);
   CurlHandlePool::shared().give(easy_);
   curl_slist_free_all(headerList_);
-  curl_mime_free(mime_);
 }
 
+void CurlTransfer::prepareHandle(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_DEFAULT_PROTOCOL, "https");
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+}
+
+// Every option that some request sets is set here for each request, to its
+// default where this one needs none: the handle still holds the last
+// request's options.
 void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str());
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   share_->attach(easy_);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "https");
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 0L);
   // A redirect never leaves TLS once the request started on it.
   bool plain = strncasecmp(request_.url.c_str(), "http://", 7) == 0;
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, plain ? "http,https" : "https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
   CurlTrust::current().applyTo(easy_);
-  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
   long timeoutMs = static_cast<long>(configuration.requestTimeoutSeconds * 1000);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
-  if (configuration.proxy) {
-    const ProxySettings& proxy = *configuration.proxy;
-    const std::string host = proxy.transportHost();
-    curl_easy_setopt(easy_, CURLOPT_PROXY, host.c_str());
-    if (proxy.port > 0) curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
-    if (!proxy.userName.empty() || !proxy.password.empty()) {
-      // The credentials go to the proxy only, never into a request to the server.
-      curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, proxy.userName.c_str());
-      curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
-      curl_easy_setopt(easy_, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-    }
-  } else if (!configuration.usesEnvironmentProxy) {
-    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
-  }
+  const ProxySettings* proxy = configuration.proxy ? &*configuration.proxy : nullptr;
+  // No proxy setting: none at all, or libcurl's reading of the environment.
+  const std::string host = proxy != nullptr ? proxy->transportHost() : std::string();
+  curl_easy_setopt(easy_, CURLOPT_PROXY,
+                   proxy != nullptr                     ? host.c_str()
+                   : configuration.usesEnvironmentProxy ? nullptr
+                                                        : "");
+  curl_easy_setopt(easy_, CURLOPT_PROXYPORT,
+                   proxy != nullptr && proxy->port > 0 ? static_cast<long>(proxy->port) : 0L);
+  curl_easy_setopt(easy_, CURLOPT_NOPROXY, proxy != nullptr ? "" : nullptr);
+  // The credentials go to the proxy only, never into a request to the server.
+  const bool proxyLogin =
+      proxy != nullptr && (!proxy->userName.empty() || !proxy->password.empty());
+  curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, proxyLogin ? proxy->userName.c_str() : nullptr);
+  curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxyLogin ? proxy->password.c_str() : nullptr);
+  curl_easy_setopt(easy_, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
   for (const auto& [name, value] : configuration.additionalHeaders) {
     headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
   }
@@ -105,9 +116,7 @@ void CurlTransfer::setUp(const SessionConfiguration& configuration) {
   headerList_ = curl_slist_append(headerList_, "Expect:");
   setUpBody();
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 }
 

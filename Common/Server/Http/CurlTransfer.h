@@ -42,6 +42,8 @@ class CurlTransfer {
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onUploadRead(char* buffer, std::size_t size, std::size_t count, void* self);
+  // The options that every request sets alike, once for each new handle.
+  static void prepareHandle(CURL* handle);
   void setUp(const SessionConfiguration& configuration);
   void setUpBody();
   void touch() { lastActivity_ = std::chrono::steady_clock::now(); }

@@ -41,10 +41,16 @@ TEST(VaultrixRESTProxyTest, RequestsGoThroughTheProxyAndItsCredentialsStayThere)
   EXPECT_EQ(systemStatusThrough(server, wrong),
             "HttpError transport " + std::to_string(CFNetworkErrorCode::httpBadProxyCredentials));
   EXPECT_EQ(server.requestCount(kProxiedPath), 1u);
+  // No credentials: none of an earlier request go with it.
+  ProxyInfo none = ProxyInfo::make(true, "127.0.0.1", proxy.port(), "", "");
+  EXPECT_EQ(systemStatusThrough(server, good), "ok xml");
+  EXPECT_EQ(systemStatusThrough(server, none),
+            "HttpError transport " + std::to_string(CFNetworkErrorCode::httpBadProxyCredentials));
+  EXPECT_EQ(server.requestCount(kProxiedPath), 2u);
 
   ProxyInfo disabled = ProxyInfo::make(false, "127.0.0.1", 1, "proxyuser", "proxypass");
   EXPECT_EQ(systemStatusThrough(server, disabled), "ok xml");
-  EXPECT_EQ(server.requestCount(kProxiedPath), 2u);
+  EXPECT_EQ(server.requestCount(kProxiedPath), 3u);
 }
 
 TEST(VaultrixRESTProxyTest, AnEnabledProxyWithoutAHostNeverLetsARequestGoDirect) {
