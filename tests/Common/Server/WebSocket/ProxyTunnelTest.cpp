@@ -30,7 +30,9 @@ TEST(ProxyAddressTest, ReadsTheSettingAsTheRestCallsDo) {
   for (const auto& c : cases) {
     const auto address = ProxyAddress::of(ProxySettings{c.host, c.port, "", ""});
     ASSERT_EQ(address.has_value(), c.address.has_value()) << c.host;
-    if (address) EXPECT_EQ(Address(address->host, address->port), *c.address) << c.host;
+    if (address) {
+      EXPECT_EQ(Address(address->host, address->port), *c.address) << c.host;
+    }
   }
 }
 
