@@ -49,13 +49,6 @@ double JsonFields::number(const char* key) const {
   return found.get<double>();
 }
 
-std::chrono::system_clock::time_point JsonFields::date(const char* key,
-                                                       std::chrono::sys_seconds origin) const {
-  auto date = dateFromSeconds(number(key), origin);
-  if (!date) fail(key, "is no date that can be held");
-  return *date;
-}
-
 std::optional<std::vector<std::string>> JsonFields::optionalTexts(const char* key) const {
   auto found = object_.find(key);
   if (found == object_.end() || found->is_null()) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Backend/AutoUpdate/NumericDate.h"
+
 namespace vx {
 
 // A JSON object whose fields are read strictly: a missing key or a value of
@@ -20,9 +22,13 @@ class JsonFields {
   std::string text(const char* key) const;
   bool boolean(const char* key) const;
   double number(const char* key) const;
-  // A number of seconds since `origin` that the clock can hold.
-  std::chrono::system_clock::time_point date(const char* key,
-                                             std::chrono::sys_seconds origin) const;
+  // A number of seconds since `origin` that a `Date` can hold.
+  template <class Date = std::chrono::system_clock::time_point>
+  Date date(const char* key, std::chrono::sys_seconds origin) const {
+    auto date = dateFromSeconds<Date>(number(key), origin);
+    if (!date) fail(key, "is no date that can be held");
+    return *date;
+  }
   // None for an absent key and for null.
   std::optional<std::vector<std::string>> optionalTexts(const char* key) const;
 

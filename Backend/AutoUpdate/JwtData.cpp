@@ -19,8 +19,8 @@ JwtData JwtData::fromJson(const nlohmann::json& claims) {
   JsonFields fields(claims, "JWT claims");
   JwtData data;
   data.iss = fields.text("iss");
-  data.iat = fields.date("iat", unixEpoch);
-  data.exp = fields.date("exp", unixEpoch);
+  data.iat = fields.date<ClaimDate>("iat", unixEpoch);
+  data.exp = fields.date<ClaimDate>("exp", unixEpoch);
   data.macOsFileURL = fields.text("macOsFileURL");
   if (data.macOsFileURL.empty() || !boost::urls::parse_uri_reference(data.macOsFileURL)) {
     throw JsonFieldError("JWT claims: key \"macOsFileURL\" is no URL: " +

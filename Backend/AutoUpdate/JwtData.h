@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "Backend/AutoUpdate/NumericDate.h"
+
 namespace vx {
 
 // The claims of the update feed, in their field order. Time claims are read
 // but never compared with the clock, and `iss` is not compared either.
 struct JwtData {
   std::string iss;
-  std::chrono::system_clock::time_point iat;
-  std::chrono::system_clock::time_point exp;
+  ClaimDate iat;
+  ClaimDate exp;
   // Where the installer is downloaded from; any URL the transport takes.
   std::string macOsFileURL;
   std::string gitVersion;

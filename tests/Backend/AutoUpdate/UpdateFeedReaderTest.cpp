@@ -23,8 +23,8 @@ nlohmann::json goodClaims() {
 JwtData goodData() {
   JwtData data;
   data.iss = "Corvexa";
-  data.iat = *dateFromSeconds(1700000000, unixEpoch);
-  data.exp = *dateFromSeconds(1900000000.5, unixEpoch);
+  data.iat = *dateFromSeconds<ClaimDate>(1700000000, unixEpoch);
+  data.exp = *dateFromSeconds<ClaimDate>(1900000000.5, unixEpoch);
   data.macOsFileURL = "https://updates.example/VXD/macos/Quorle-23.253.4.pkg";
   data.gitVersion = "a1b2c3d";
   data.displayVersion = "v23.253.4";
@@ -60,7 +60,7 @@ TEST_F(UpdateFeedReaderTest, TheSameClaimsReadFromEveryWellFormedFeed) {
   nlohmann::json expired = goodClaims();
   expired["exp"] = 1000;
   JwtData expiredData = goodData();
-  expiredData.exp = *dateFromSeconds(1000, unixEpoch);
+  expiredData.exp = *dateFromSeconds<ClaimDate>(1000, unixEpoch);
   const struct {
     const char* name;
     std::string download;
@@ -228,6 +228,32 @@ TEST_F(UpdateFeedReaderTest, SignedClaimsOfTheWrongFormAreUnreadable) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcomeOf(reader, signer.token(c.claims)), c.failure) << c.name;
+  }
+}
+
+// No time claim is compared with the clock, so a date beyond what the clock
+// itself can count (2262) is read like any other.
+TEST_F(UpdateFeedReaderTest, TimeClaimsFarFromTodayReadAsGiven) {
+  const struct {
+    const char* key;
+    double seconds;
+    const char* dumped;
+  } cases[] = {
+      {"exp", 253402300799, "exp: 9999-12-31T23:59:59Z"},
+      {"exp", 32503680000.25, "exp: 3000-01-01T00:00:00Z"},
+      {"iat", -14182940000, "iat: 1520-07-24T14:26:40Z"},
+      {"iat", 0, "iat: 1970-01-01T00:00:00Z"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json claims = goodClaims();
+    claims[c.key] = c.seconds;
+    std::string dump;
+    try {
+      dump = reader.read(signer.token(claims)).description();
+    } catch (const std::exception& error) {
+      dump = error.what();
+    }
+    EXPECT_NE(dump.find(c.dumped), std::string::npos) << c.key << " " << c.seconds << ": " << dump;
   }
 }
 
