@@ -140,7 +140,10 @@ bool CallTimeTracker::addTrackedTime(std::uint64_t callTimeNanoseconds) {
   }
   values_.callTimeAvgNanoseconds = newAverage;
   values_.callTimeStddev = newVariance;
-  if (std::fabs(values_.lastCallTimeAvgNanoseconds - newAverage) <= significantChangeNanoseconds) {
+  // Only a move beyond the threshold counts: an average that a reset made no
+  // number (or infinite) moves by no number, and that is no move to report.
+  if (!(std::fabs(values_.lastCallTimeAvgNanoseconds - newAverage) >
+        significantChangeNanoseconds)) {
     return false;
   }
   values_.lastCallTimeAvgNanoseconds = newAverage;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <future>
+#include <limits>
 #include <stdexcept>
 
 #include "Common/Utilities/CallTimeTracker.h"
@@ -80,6 +82,36 @@ TEST(CallTimeTrackerTest, FoldsCallTimesAndReportsOnlyMovesBeyondTenMilliseconds
     EXPECT_DOUBLE_EQ(values.lastCallTimeAvgNanoseconds, c.significant ? c.average : 500'000'000);
     EXPECT_EQ(log.count("Server latency changed significantly to avg 520 ms stddev "),
               c.significant ? 1u : 0u);
+  }
+}
+
+// A reset may set any double, infinity and NaN included; a move that is no
+// number is not beyond ten milliseconds, so it is neither logged nor stored.
+TEST(CallTimeTrackerTest, AnAverageWithoutANumberedMoveIsNotReported) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    CallTimeTracker::Values values;
+    std::vector<bool> reported;
+  } cases[] = {
+      {"no number", {nan, nan, 2.5e17}, {false, false, false}},
+      {"infinite", {inf, inf, 2.5e17}, {false, false, false}},
+      {"no number since the last report", {500'000'000, nan, 2.5e17}, {false, false}},
+      {"infinite since the last report", {500'000'000, inf, 2.5e17}, {true, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogLinesCapture log;
+    CallTimeTracker tracker("domain");
+    tracker.setValues(c.values);
+    std::vector<bool> reported;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      reported.push_back(tracker.addTrackedTime(500'000'000));
+    }
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(log.count("Server latency changed significantly"),
+              static_cast<std::size_t>(std::count(reported.begin(), reported.end(), true)));
   }
 }
 
