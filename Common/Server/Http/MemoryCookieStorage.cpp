@@ -1,6 +1,8 @@
 #include "Common/Server/Http/MemoryCookieStorage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -26,10 +28,18 @@ StoredCookies decode(const std::string& jsonString) {
   if (!root.is_array() || root.size() != 2) {
     throw CustomError("COOKIES value is not a generation and a cookie list");
   }
-  if (!root.at(0).is_number_integer()) throw CustomError("COOKIES generation is not an integer");
+  const auto& generation = root.at(0);
+  if (!generation.is_number_integer()) throw CustomError("COOKIES generation is not an integer");
+  // The reader keeps an integer above the signed range unsigned, and taking it
+  // signed would wrap it round to a generation far below every stored one.
+  if (generation.is_number_unsigned() &&
+      generation.get<std::uint64_t>() >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw CustomError("COOKIES generation lies outside the signed 64-bit range");
+  }
   if (!root.at(1).is_array()) throw CustomError("COOKIES cookie list is not a list");
   StoredCookies decoded;
-  decoded.cookieGeneration = root.at(0).get<std::int64_t>();
+  decoded.cookieGeneration = generation.get<std::int64_t>();
   for (const auto& element : root.at(1)) {
     if (!element.is_array() || element.size() % 2 != 0) {
       throw CustomError("COOKIES cookie is not a list of key and value pairs");

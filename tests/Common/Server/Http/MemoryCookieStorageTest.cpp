@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "Common/Server/Http/MemoryCookieStorage.h"
@@ -126,6 +128,10 @@ TEST(MemoryCookieStorageTest, BadStoredValuesFailAndLeaveTheJarAsItWas) {
       "[3,[[\"Name\",\"a\",\"Value\",\"1\"]]]",
       "[3,[[\"Name\",1,\"Value\",\"1\"]]]",
       "[\"3\",[]]",
+      "[1.5,[]]",
+      // Integers past the signed 64-bit range are no generation.
+      "[9223372036854775808,[]]",
+      "[18446744073709551615,[]]",
       "[3,{}]",
       "[3,[]]\xff",
   };
@@ -136,6 +142,11 @@ TEST(MemoryCookieStorageTest, BadStoredValuesFailAndLeaveTheJarAsItWas) {
     EXPECT_ANY_THROW(jar.load(text)) << text;
     EXPECT_EQ(jar.cookieGeneration(), 2) << text;
     EXPECT_EQ(jar.cookieCount(), 1u) << text;
+  }
+  for (const std::int64_t edge :
+       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    MemoryCookieStorage edgeJar("[" + std::to_string(edge) + ",[]]");
+    EXPECT_EQ(edgeJar.cookieGeneration(), edge);
   }
   MemoryCookieStorage jar;
   try {
