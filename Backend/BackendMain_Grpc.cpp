@@ -8,9 +8,11 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/system/system_error.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -129,7 +131,20 @@ struct UpdateCheckTask {
   std::promise<void> ended;
   std::future<void> endedFuture = ended.get_future();
   std::atomic<bool> started{false};
+  // Set before the stop cancels the task: the cancellation that ends it then
+  // is the stop's doing, not a failure of the check.
+  std::atomic<bool> stopping{false};
 };
+
+bool isCancellation(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const boost::system::system_error& error) {
+    return error.code() == boost::asio::error::operation_aborted;
+  } catch (...) {
+    return false;
+  }
+}
 
 UpdateCheckTask& updateCheckTask() {
   // Never freed: the task may still run while the process ends.
@@ -279,16 +294,19 @@ void BackendMain::startCheckingUpdatesTask() {
   auto logFailure = logFailureOfTask("Running autoupdate task failed: ");
   boost::asio::co_spawn(
       task.strand, Autoupdate::run(AutoupdateConfiguration::process()),
-      boost::asio::bind_cancellation_slot(task.cancel.slot(),
-                                          [&task, logFailure](const std::exception_ptr& failure) {
-                                            logFailure(failure);
-                                            task.ended.set_value();
-                                          }));
+      boost::asio::bind_cancellation_slot(
+          task.cancel.slot(), [&task, logFailure](const std::exception_ptr& failure) {
+            if (!(failure && task.stopping && isCancellation(failure))) {
+              logFailure(failure);
+            }
+            task.ended.set_value();
+          }));
 }
 
 void BackendMain::stopCheckingUpdatesTask() {
   UpdateCheckTask& task = updateCheckTask();
   if (!task.started) return;
+  task.stopping = true;
   boost::asio::post(task.strand,
                     [&task] { task.cancel.emit(boost::asio::cancellation_type::terminal); });
   task.endedFuture.wait_for(updateCheckStopWait);

@@ -352,6 +352,8 @@ TEST_P(BackendStopTest, EndsInOrderKeepingTheStoreAndTheNextStartIsClean) {
 
   const std::string log = test::backendLogText(container);
   EXPECT_EQ(occurrences(log, "Signal: "), 1u) << log;
+  // The stop ends the update check on purpose: that is no failure of the check.
+  EXPECT_EQ(occurrences(log, "Running autoupdate task failed"), 0u) << log;
   const auto signalLine = log.find(std::string("Signal: ") + GetParam().name + "\n");
   const auto serverStopped = log.find("Server stopped running");
   const auto eventLoopEnded = log.find("Shutting down server event loop");
