@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -51,10 +52,18 @@ bool boolean(const Json& value, const std::string& path) {
 }
 
 // The shortest decimal form that reads back as the same value; a whole number
-// gets the fraction ".0" (17 gives 17.0).
+// gets the fraction ".0" (17 gives 17.0). The digits are written out plainly:
+// left to choose, the shortest form would put a round timestamp such as
+// 1700000000 as 1.7e+09. Only numbers beyond 10^16, or below 10^-4, where
+// the plain form runs to many zeros, take an exponent.
 std::string timestampText(double number) {
   std::array<char, 64> buffer{};
-  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+  const double magnitude = std::fabs(number);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+  char* const first = buffer.data();
+  char* const last = buffer.data() + buffer.size();
+  auto [end, error] = plain ? std::to_chars(first, last, number, std::chars_format::fixed)
+                            : std::to_chars(first, last, number);
   std::string text(buffer.data(), error == std::errc() ? end : buffer.data());
   if (text.find_first_of(".en") == std::string::npos) text += ".0";
   return text;

@@ -110,6 +110,31 @@ TEST(ParseEventJSONTest, LargeTimestampsKeepEveryDigit) {
   EXPECT_EQ(std::get<EventResponseData>(*parsed).event.event_timestamp, "1714557600123.0");
 }
 
+struct TimestampCase {
+  const char* number;
+  const char* stored;
+};
+
+class NumberTimestampTest : public ::testing::TestWithParam<TimestampCase> {};
+
+// Round numbers are where the shortest form would rather take an exponent.
+TEST_P(NumberTimestampTest, IsStoredAsPlainDecimal) {
+  auto parsed =
+      parseEventJSON(std::string(R"({"data":{"event":)") + kLock + GetParam().number + "}}}");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(std::get<EventResponseData>(*parsed).event.event_timestamp, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberTimestampTest,
+                         ::testing::Values(TimestampCase{"1700000000", "1700000000.0"},
+                                           TimestampCase{"1735776000000", "1735776000000.0"},
+                                           TimestampCase{"1000000", "1000000.0"},
+                                           TimestampCase{"1.7e9", "1700000000.0"},
+                                           TimestampCase{"1767000000.5", "1767000000.5"},
+                                           TimestampCase{"0.001", "0.001"},
+                                           TimestampCase{"-1000000", "-1000000.0"},
+                                           TimestampCase{"0", "0.0"}));
+
 TEST(PushResponseDataTest, DescriptionNamesTypeFieldAndQuotedValue) {
   EXPECT_EQ(PushResponseData{"7"}.description(), "PushResponseData(pingid: \"7\")");
 }
