@@ -10,8 +10,9 @@ namespace vx::platform {
 
 // One ".strings" table of localised texts: UTF-8 lines of the form
 //   "KEY" = "text";
-// with /* */ and // comments, and the escapes \" \\ \n \r \t \' and \Uxxxx.
-// A table with a syntax error holds nothing, as the platform's reader does.
+// in the old-style text format of property lists (comments and escapes as
+// readOpenStepText reads them). A table with a syntax error, or with a value
+// that is no text, holds nothing, as the platform's reader does.
 class StringsTable {
  public:
   // Absent when the file cannot be read.

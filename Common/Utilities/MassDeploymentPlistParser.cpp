@@ -19,6 +19,7 @@
 #include "Common/Utilities/Log.h"
 #include "Common/Utilities/LowerCased.h"
 #include "Common/Utilities/ManagedConfiguration.h"
+#include "Common/Utilities/OpenStepPlist.h"
 #include "Platform/FileContents.h"
 #include "Platform/FileDescriptor.h"
 
@@ -233,6 +234,8 @@ std::optional<std::map<std::string, ConfigValue>> readMassDeploymentConfigPlistF
   if (!bytes) return std::nullopt;
   plist_t parsed = nullptr;
   plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &parsed);
+  // What is neither XML nor binary may still be an old-style text list.
+  if (parsed == nullptr) parsed = openStepPlistFromText(*bytes);
   PlistHolder root(parsed, &plist_free);
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
   std::map<std::string, ConfigValue> entries;

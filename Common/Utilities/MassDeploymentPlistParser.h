@@ -18,10 +18,10 @@ struct MassDeploymentConfigEntry {
   bool operator==(const MassDeploymentConfigEntry&) const = default;
 };
 
-// The valid entries of one property list (XML or binary; valid texts
-// lower-cased), or none when the file is missing, unreadable, in another
-// format (OpenStep text cannot be read here) or no dictionary. Bad entries
-// are logged and skipped.
+// The valid entries of one property list (XML, binary or old-style OpenStep
+// text; valid texts lower-cased), or none when the file is missing,
+// unreadable, in no such format or no dictionary. Bad entries are logged and
+// skipped.
 std::optional<std::map<std::string, ConfigValue>> readMassDeploymentConfigPlistFile(
     const std::filesystem::path& configPlistURL);
 

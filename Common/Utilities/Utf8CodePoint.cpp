@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Platform/Utf8.h"
+
 namespace vx {
 
 std::optional<Utf8CodePoint> Utf8CodePoint::at(std::string_view text, std::size_t offset) {
@@ -43,21 +45,7 @@ std::size_t Utf8CodePoint::boundaryAtOrBefore(std::string_view text, std::size_t
 }
 
 void Utf8CodePoint::append(char32_t value, std::string& to) {
-  if (value < 0x80) {
-    to += static_cast<char>(value);
-  } else if (value < 0x800) {
-    to += static_cast<char>(0xC0 | (value >> 6));
-    to += static_cast<char>(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    to += static_cast<char>(0xE0 | (value >> 12));
-    to += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    to += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    to += static_cast<char>(0xF0 | (value >> 18));
-    to += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    to += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    to += static_cast<char>(0x80 | (value & 0x3F));
-  }
+  platform::appendUtf8(value, to);
 }
 
 }  // namespace vx

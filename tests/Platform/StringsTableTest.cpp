@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingSemicolon", R"("A" = "one" "B" = "two";)", "B", std::nullopt},
         ReadCase{"UnterminatedString", R"("A" = "one)", "A", std::nullopt},
         ReadCase{"UnterminatedComment", R"("A" = "one"; /* open)", "A", std::nullopt},
-        ReadCase{"LoneLowSurrogate", R"("A" = "one"; "B" = "\UDE00";)", "A", std::nullopt}),
+        ReadCase{"LoneLowSurrogate", R"("A" = "one"; "B" = "\UDE00";)", "A", std::nullopt},
+        ReadCase{"ValueThatIsNoText", R"("A" = "one"; "B" = ("two");)", "A", std::nullopt}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -182,9 +182,37 @@ TEST(PlistFileTest, FilesThatHoldNoDictionaryCountAsMissing) {
        [&] {
          writePlist(path, plist_new_string("x"), Format::binary);
        }},
-      {"OpenStep text",
+      {"OpenStep top-level array",
        [&] {
-         writeBytes(path, "{\n  loglevel = debug;\n}\n");
+         writeBytes(path, "(loglevel, debug)\n");
+       }},
+      {"OpenStep without its closing brace",
+       [&] {
+         writeBytes(path, "{\n  loglevel = debug;\n");
+       }},
+      {"OpenStep entry without its semicolon",
+       [&] {
+         writeBytes(path, "{ loglevel = debug }");
+       }},
+      {"OpenStep unterminated quote",
+       [&] {
+         writeBytes(path, "{ loglevel = \"debug; }");
+       }},
+      {"OpenStep text with a NUL character",
+       [&] {
+         writeBytes(path, "{ loglevel = \"debug\\000x\"; }");
+       }},
+      {"OpenStep junk after the list",
+       [&] {
+         writeBytes(path, "{ loglevel = debug; } x");
+       }},
+      {"blanks only",
+       [&] {
+         writeBytes(path, " \n\t");
+       }},
+      {"OpenStep nested far deeper than any configuration",
+       [&] {
+         writeBytes(path, "{ language = " + std::string(1'000'000, '(') + "; }");
        }},
       {"not a property list",
        [&] {
@@ -207,6 +235,61 @@ TEST(PlistFileTest, FilesThatHoldNoDictionaryCountAsMissing) {
     EXPECT_FALSE(readMassDeploymentConfigPlistFile(path).has_value());
   }
 }
+
+struct OpenStepCase {
+  const char* name;
+  const char* text;
+  Lines entries;
+  Lines log;
+};
+
+class OpenStepListTest : public ::testing::TestWithParam<OpenStepCase> {};
+
+// The old-style text format is a property list as well; its scalars are all
+// texts, so only the text keys can be given in it.
+TEST_P(OpenStepListTest, IsReadLikeTheOtherFormats) {
+  test::TemporaryFolder folder;
+  const auto file = folder.path() / "list.plist";
+  writeBytes(file, GetParam().text);
+  testing::LogLinesCapture log;
+  const auto entries = readMassDeploymentConfigPlistFile(file);
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(describe(*entries), GetParam().entries);
+  EXPECT_EQ(log.lines(), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OpenStepListTest,
+    ::testing::Values(
+        OpenStepCase{
+            "QuotedUnquotedAndComments",
+            "// managed\n{\n  serverurl = \"https://VX.Example.com/Path\";\n"
+            "  /* level */ loglevel = Debug;\n  language = 'De';\n}\n",
+            {"language='de'", "loglevel='debug'", "serverurl='https://vx.example.com/path'"},
+            {}},
+        OpenStepCase{"NumbersAreTexts",
+                     "{ lockonopen = 1; loglevel = trace; }",
+                     {"loglevel='trace'"},
+                     {invalid("1", "lockonopen")}},
+        OpenStepCase{"StringsFileWithoutBraces",
+                     "loglevel = debug;\nlanguage = nl;\n",
+                     {"language='nl'", "loglevel='debug'"},
+                     {}},
+        OpenStepCase{"Escapes",
+                     R"({ profilename = "Team \"A\"\tJ\U00dcrgen\101"; })",
+                     {"profilename='team \"a\"\tj\xC3\xBCrgena'"},
+                     {}},
+        OpenStepCase{
+            "OtherValuesRejectedWithTheirDescription",
+            "{ language = (en, de,); loglevel = <0fa1>; profilename = p; }",
+            {"profilename='p'"},
+            {invalid("(en, de)", "language"), invalid("{length = 2, bytes = 0x0fa1}", "loglevel")}},
+        OpenStepCase{
+            "AfterAByteOrderMark", "\xEF\xBB\xBF{ language = en; }", {"language='en'"}, {}},
+        OpenStepCase{"EmptyDictionary", "{}", {}, {}}),
+    [](const ::testing::TestParamInfo<OpenStepCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(PlistFileTest, BadEntriesDoNotSpoilTheGoodOnes) {
   test::TemporaryFolder folder;
