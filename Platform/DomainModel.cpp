@@ -131,11 +131,12 @@ void requireWritableFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::shared_ptr<DomainModel> DomainModel::load(const std::filesystem::path& storeFile) {
+std::shared_ptr<DomainModel> DomainModel::load(const std::filesystem::path& storeFile,
+                                               Writers writers) {
   // The person who reads the failure learns which file (or folder) to look at.
   const std::string where = storeFile.string() + ": ";
   try {
-    return open(storeFile);
+    return open(storeFile, writers);
   } catch (const SqliteError& error) {
     throw SqliteError(error.code(), where + error.what());
   } catch (const std::exception& error) {
@@ -143,7 +144,8 @@ std::shared_ptr<DomainModel> DomainModel::load(const std::filesystem::path& stor
   }
 }
 
-std::shared_ptr<DomainModel> DomainModel::open(const std::filesystem::path& storeFile) {
+std::shared_ptr<DomainModel> DomainModel::open(const std::filesystem::path& storeFile,
+                                               Writers writers) {
   createPrivateFolder(storeFile.parent_path());
   requireWritableFolder(storeFile.parent_path());
   auto database = std::make_unique<SqliteDatabase>(storeFile);
@@ -166,16 +168,19 @@ std::shared_ptr<DomainModel> DomainModel::open(const std::filesystem::path& stor
   database->exec("PRAGMA journal_mode = WAL");
   database->exec("PRAGMA synchronous = FULL");
   database->exec("PRAGMA foreign_keys = ON");
-  return std::shared_ptr<DomainModel>(new DomainModel(storeFile, std::move(database), uuid));
+  return std::shared_ptr<DomainModel>(
+      new DomainModel(storeFile, std::move(database), uuid, writers));
 }
 
 DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
-                         std::string storeUUID)
+                         std::string storeUUID, Writers writers)
     : storeFile_(std::move(storeFile)),
       database_(std::move(database)),
       storeUUID_(std::move(storeUUID)),
       readers_(storeFile_) {
   context_.emplace(*database_);
+  watchesFile_ = writers == Writers::anyConnection;
+  if (!watchesFile_) return;
   watch_ = std::make_unique<SqliteDatabase>(storeFile_, SqliteDatabase::Access::readOnly);
   watch_->exec("PRAGMA busy_timeout = 5000");
   dataVersion_.emplace(watch_->prepare("PRAGMA data_version"));
@@ -200,10 +205,14 @@ std::shared_ptr<const DbDomainSettings> DomainModel::readDomainSettings(std::int
   // another connection, moves one of them on, so what this read finds is never
   // found again under a later pair. A store that cannot tell its version keeps nothing.
   const auto generation = generation_.current();
-  std::optional<std::uint64_t> version;
-  try {
-    version = fileVersion();
-  } catch (const std::exception&) {
+  // As the only writer, this model moves the generation on with every commit.
+  std::optional<std::uint64_t> version = 0;
+  if (watchesFile_) {
+    version.reset();
+    try {
+      version = fileVersion();
+    } catch (const std::exception&) {
+    }
   }
   const DomainSettingsCache::Stamp stamp{generation, version.value_or(0)};
   if (version) {

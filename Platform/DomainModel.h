@@ -38,12 +38,25 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   static constexpr std::string_view settingEntity = "DbSetting";
   static constexpr std::string_view conflictEntity = "DbConflict";
 
+  // Who may write the store file. Kept rows must give way to the commits of
+  // other connections only where there can be any: asking the file for its
+  // version costs each read a good part of its time.
+  enum class Writers {
+    // This model alone (the single-instance lock keeps every other backend off
+    // the file).
+    thisModel,
+    // Any connection, of this process or another (test instances share their
+    // container's store).
+    anyConnection,
+  };
+
   // Opens the store file, creating it (and its folder, private to the user)
   // when missing. A file that is not a sound store of this model fails with
   // SqliteError or DomainModelError and is left as it was; so do a folder and
   // a store file that are not writable. Each failure names the store file (and
   // the folder when the folder is at fault).
-  static std::shared_ptr<DomainModel> load(const std::filesystem::path& storeFile);
+  static std::shared_ptr<DomainModel> load(const std::filesystem::path& storeFile,
+                                           Writers writers = Writers::anyConnection);
 
   DomainModel(const DomainModel&) = delete;
   DomainModel& operator=(const DomainModel&) = delete;
@@ -141,8 +154,8 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   };
 
   DomainModel(std::filesystem::path storeFile, std::unique_ptr<SqliteDatabase> database,
-              std::string storeUUID);
-  static std::shared_ptr<DomainModel> open(const std::filesystem::path& storeFile);
+              std::string storeUUID, Writers writers);
+  static std::shared_ptr<DomainModel> open(const std::filesystem::path& storeFile, Writers writers);
   // Moves on whenever a connection other than the watch connection (this
   // store's own writer included) has committed since the last look; none once
   // closed.
@@ -159,8 +172,11 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
       std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   DomainSettingsCache keptSettings_;
   // A read-only connection that only ever asks for the file's version, one
-  // caller at a time: its answers are comparable with each other only.
+  // caller at a time: its answers are comparable with each other only. None
+  // when this model is the file's only writer.
   std::mutex watchMutex_;
+  // Set once, before any read.
+  bool watchesFile_ = false;
   std::unique_ptr<SqliteDatabase> watch_;
   std::optional<SqliteStatement> dataVersion_;
   // Declared last, so that the readers end before the writer's connection.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Backend/Service/ProcessMode.h"
 #include "Backend/Service/Service.h"
 #include "Backend/Service/SettingsError.h"
 #include "Common/Utilities/Constants.h"
@@ -39,7 +40,11 @@ void loadPersistentContainer() {
 }
 
 void loadPersistentContainer(const std::filesystem::path& storeFile) {
-  auto model = platform::DomainModel::load(storeFile);
+  // Only test instances share a container; otherwise the single-instance lock
+  // keeps every other backend off the store.
+  auto model = platform::DomainModel::load(
+      storeFile, isTestMode() ? platform::DomainModel::Writers::anyConnection
+                              : platform::DomainModel::Writers::thisModel);
   Service::connectCallTimeTrackerSettings();
   std::lock_guard lock(containerLock());
   loadedContainer() = std::move(model);
