@@ -187,6 +187,8 @@ DomainModel::DomainModel(std::filesystem::path storeFile, std::unique_ptr<Sqlite
 }
 
 std::optional<std::uint64_t> DomainModel::fileVersion() {
+  // As the only writer, this model moves the generation on with every commit.
+  if (!watchesFile_) return 0;
   std::lock_guard lock(watchMutex_);
   if (!dataVersion_) {
     return std::nullopt;
@@ -205,14 +207,10 @@ std::shared_ptr<const DbDomainSettings> DomainModel::readDomainSettings(std::int
   // another connection, moves one of them on, so what this read finds is never
   // found again under a later pair. A store that cannot tell its version keeps nothing.
   const auto generation = generation_.current();
-  // As the only writer, this model moves the generation on with every commit.
-  std::optional<std::uint64_t> version = 0;
-  if (watchesFile_) {
-    version.reset();
-    try {
-      version = fileVersion();
-    } catch (const std::exception&) {
-    }
+  std::optional<std::uint64_t> version;
+  try {
+    version = fileVersion();
+  } catch (const std::exception&) {
   }
   const DomainSettingsCache::Stamp stamp{generation, version.value_or(0)};
   if (version) {

@@ -158,7 +158,7 @@ class DomainModel : public std::enable_shared_from_this<DomainModel> {
   static std::shared_ptr<DomainModel> open(const std::filesystem::path& storeFile, Writers writers);
   // Moves on whenever a connection other than the watch connection (this
   // store's own writer included) has committed since the last look; none once
-  // closed.
+  // closed. Always 0 for the file's only writer.
   std::optional<std::uint64_t> fileVersion();
 
   std::filesystem::path storeFile_;
