@@ -4,11 +4,13 @@
 // same run: CPU time (in the process's clock ticks, and as its threads' run
 // time to the nanosecond, in all and of the threads that gRPC does not start)
 // and thread wake-ups over the window (reported per 60 s), resident memory
-// after the start, and the number of threads.
+// after the start (and how much of it is the executable's own code and data),
+// and the number of threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,9 @@ struct ProcessSample {
   // Per thread id.
   std::map<std::string, ThreadSample> threads;
   double residentKiB = 0;
+  // Of it, the pages of the process's own executable file: what a stale
+  // Backend/StartupOrder.txt lets grow (scripts/startupOrder).
+  double ownImageResidentKiB = 0;
 };
 
 std::string fileText(const fs::path& path) {
@@ -67,6 +72,29 @@ long statusField(const std::string& status, const std::string& field) {
   return at == std::string::npos ? 0 : std::stol(status.substr(at + field.size()));
 }
 
+// The resident pages of the mappings of `proc`'s executable file, in KiB.
+double imageResidentKiB(const fs::path& proc) {
+  std::error_code error;
+  const std::string image = fs::read_symlink(proc / "exe", error).string();
+  if (error) return 0;
+  std::ifstream maps(proc / "smaps");
+  std::string line;
+  bool inImage = false;
+  double kib = 0;
+  while (std::getline(maps, line)) {
+    // A mapping's first line starts with its address range in hex; its
+    // fields' lines with a capitalised name.
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      inImage = line.size() >= image.size() &&
+                line.compare(line.size() - image.size(), image.size(), image) == 0;
+    } else if (inImage && line.rfind("Rss:", 0) == 0) {
+      kib += static_cast<double>(std::stol(line.substr(4)));
+    }
+  }
+  return kib;
+}
+
 ProcessSample sample(pid_t pid) {
   ProcessSample result;
   const fs::path proc = "/proc/" + std::to_string(pid);
@@ -78,6 +106,7 @@ ProcessSample sample(pid_t pid) {
     if (i >= 14) result.cpuTicks += std::stod(field);
   }
   result.residentKiB = static_cast<double>(statusField(fileText(proc / "status"), "VmRSS:"));
+  result.ownImageResidentKiB = imageResidentKiB(proc);
   for (const auto& task : fs::directory_iterator(proc / "task")) {
     const std::string status = fileText(task.path() / "status");
     const long switches = statusField(status, "voluntary_ctxt_switches:") +
@@ -141,6 +170,7 @@ void reportIdle(benchmark::State& state, pid_t pid) {
   state.counters["busiest_own_thread_wakeups_per_60s"] = static_cast<double>(mostOfOwn) * perMinute;
   state.counters["threads"] = static_cast<double>(last.threads.size());
   state.counters["rss_after_start_KiB"] = first.residentKiB;
+  state.counters["own_image_rss_KiB"] = first.ownImageResidentKiB;
   state.SetLabel(busiest.empty() ? "no thread woke" : "busiest thread: " + busiest);
 }
 
