@@ -34,7 +34,7 @@ boost::asio::awaitable<std::shared_ptr<WebSocketClient>> WSConnectorsHolder::get
     }
     if (found) {
       logInfo("Reconnecting ws with renewed token.");
-      found->renewWebSocketInfo(webSocketInfo);
+      found->renewWebSocketInfo(webSocketInfo, std::move(httpConnector));
       co_return found;
     }
     // Generation 0 until the first caller has stored its client (or failed).

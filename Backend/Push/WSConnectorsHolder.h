@@ -20,7 +20,8 @@ class WSConnectorsHolder {
  public:
   static WSConnectorsHolder& shared();
 
-  // The record's client with the new details in force, made on first use.
+  // The record's client with the new details in force and its pings going
+  // through `httpConnector`, made on first use.
   // Callers that ask at the same time for a record without a client all get
   // the one client made by the first of them.
   boost::asio::awaitable<std::shared_ptr<WebSocketClient>> getWSClient(

@@ -52,10 +52,17 @@ WebSocketInfo WebSocketClient::webSocketInfo() const {
   return webSocketInfo_;
 }
 
-void WebSocketClient::renewWebSocketInfo(const WebSocketInfo& webSocketInfo) {
+std::shared_ptr<VaultrixREST> WebSocketClient::httpConnector() const {
+  std::lock_guard lock(mutex_);
+  return httpConnector_;
+}
+
+void WebSocketClient::renewWebSocketInfo(const WebSocketInfo& webSocketInfo,
+                                         std::shared_ptr<VaultrixREST> httpConnector) {
   {
     std::lock_guard lock(mutex_);
     webSocketInfo_.token = webSocketInfo.token;
+    if (httpConnector) httpConnector_ = std::move(httpConnector);
   }
   if (auto task = std::dynamic_pointer_cast<WebSocketTask>(webSocketConnection_)) {
     task->infoManager().setWebSocketInfo(webSocketInfo);
@@ -82,7 +89,14 @@ void WebSocketClient::resetTimerAndRunRtmPing() {
 }
 
 void WebSocketClient::runRtmPing() {
-  spawnTask(sendRtmPing(httpConnector_, webSocketInfo().token));
+  std::shared_ptr<VaultrixREST> connector;
+  std::string token;
+  {
+    std::lock_guard lock(mutex_);
+    connector = httpConnector_;
+    token = webSocketInfo_.token;
+  }
+  spawnTask(sendRtmPing(std::move(connector), std::move(token)));
 }
 
 boost::asio::awaitable<void> WebSocketClient::sendRtmPing(std::shared_ptr<VaultrixREST> connector,

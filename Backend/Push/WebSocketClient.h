@@ -54,15 +54,21 @@ class WebSocketClient : public WebSocketConnectionDelegate,
     return webSocketConnection_;
   }
   const Domain& domain() const { return domain_; }
-  const std::shared_ptr<VaultrixREST>& httpConnector() const { return httpConnector_; }
+  // The REST client the pings go through.
+  std::shared_ptr<VaultrixREST> httpConnector() const;
   const std::shared_ptr<NetworkConnectionErrorManager>& networkErrorManager() const {
     return networkErrorManager_;
   }
   // The details the client was given; the token is the one the next ping names.
   WebSocketInfo webSocketInfo() const;
-  // New details from the server: the ping takes the new token, the transport's
-  // next connect the new URL and its next authentication the new token.
-  void renewWebSocketInfo(const WebSocketInfo& webSocketInfo);
+  // New details from the server, fetched through `httpConnector`: the ping
+  // takes the new token and that REST client, the transport's next connect
+  // the new URL and its next authentication the new token. The pings follow
+  // the client that fetched the details because its session is the one the
+  // server knows now: the first client's session may have expired since, and
+  // its pings would fail, and restart the channel, at every silence.
+  void renewWebSocketInfo(const WebSocketInfo& webSocketInfo,
+                          std::shared_ptr<VaultrixREST> httpConnector);
 
  protected:
   WebSocketClient(WebSocketInfo webSocketInfo, Domain domain,
@@ -88,8 +94,8 @@ class WebSocketClient : public WebSocketConnectionDelegate,
   std::shared_ptr<WebSocketConnection> webSocketConnection_;
   std::shared_ptr<CallTimeTracker> callTimeTracker_;
   const Domain domain_;
-  const std::shared_ptr<VaultrixREST> httpConnector_;
   mutable std::mutex mutex_;
+  std::shared_ptr<VaultrixREST> httpConnector_;
   WebSocketInfo webSocketInfo_;
   WSEventListenerActor listener_;
   std::shared_ptr<NetworkConnectionErrorManager> networkErrorManager_;

@@ -168,6 +168,27 @@ TEST_F(WebSocketClientTest, DataFramesDoNotHoldOffThePing) {
   EXPECT_EQ(endpoint_.record().rtmPingIds.size(), 1u);
 }
 
+// A server forgets sessions after a while. The restart that the first failed
+// ping brings logs in again; the pings after it must carry that session, or
+// every silence would end in another restart.
+TEST_F(WebSocketClientTest, AfterTheSessionExpiresOneRestartBringsThePingsBack) {
+  endpoint_.serveRealTimeFor(account_);
+  // Each login fetches the status again, which must keep the channel wanted.
+  account_.systemStatus("23.261", "4", "Alice", /*realTimeEnabled=*/true);
+  shortenSilenceWatch(std::chrono::milliseconds(60), std::chrono::milliseconds(300));
+  connect();
+  ASSERT_TRUE(
+      endpoint_.waitUntil([](const Record& record) { return record.rtmPingIds.size() >= 1; }));
+  account_.expireSession();
+  ASSERT_TRUE(endpoint_.waitForAuthentication(1));
+  const std::size_t answered = endpoint_.record().rtmPingIds.size();
+  ASSERT_TRUE(endpoint_.waitUntil([&](const Record& record) {
+    return record.rtmPingIds.size() >= answered + 3;
+  })) << "no ping reached the server after the restart";
+  EXPECT_EQ(endpoint_.record().connections.size(), 2u);
+  EXPECT_EQ(log_.count("No ws event received after rtmping - restarting the ws connection."), 1u);
+}
+
 // How the server lets the channel down before the silence watch restarts it.
 struct RecoveryCase {
   const char* name;
