@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "Platform/OpenStepText.h"
 
@@ -17,12 +18,12 @@ std::optional<StringsTable> StringsTable::load(const std::filesystem::path& file
 }
 
 StringsTable StringsTable::parse(std::string_view text) {
-  const auto read = readOpenStepText(text);
+  auto read = readOpenStepText(text);
   if (!read || read->kind != OpenStepValue::Kind::dictionary) return {};
   StringsTable table;
-  for (const auto& [key, value] : read->entries) {
+  for (auto& [key, value] : read->entries) {
     if (value.kind != OpenStepValue::Kind::text) return {};
-    table.texts_.insert_or_assign(key, value.text);
+    table.texts_.insert_or_assign(std::move(key), std::move(value.text));
   }
   return table;
 }
